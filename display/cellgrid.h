@@ -1,0 +1,53 @@
+#pragma once
+
+#include "color.h"
+#include "randomsource.h"
+
+#include <array>
+
+// Highest column and row index of the dot matrix.
+inline constexpr int BARRX = 127;
+inline constexpr int BARRY = 63;
+
+inline constexpr int iColumnCount = BARRX + 1;
+inline constexpr int iRowCount = BARRY + 1;
+
+// Indexed [cx][cy]: the 64 cells of a column lie together.
+using TCellColors = std::array<std::array<TColor, iRowCount>, iColumnCount>;
+
+// What one press of the red step does to one cell: red above 250 falls to 0,
+// any other red rises by 5; green and blue stay.
+constexpr TColor RedStepped(TColor clCell)
+{
+    std::uint8_t bRedTmp = 0;
+    std::uint8_t bGreenTmp = 0;
+    std::uint8_t bBlueTmp = 0;
+    RedGreenBlue(clCell, bRedTmp, bGreenTmp, bBlueTmp);
+    bRedTmp = bRedTmp > 250 ? std::uint8_t{0} : static_cast<std::uint8_t>(bRedTmp + 5);
+    return RGBToColor(bRedTmp, bGreenTmp, bBlueTmp);
+}
+
+// The memory of the display: one colour per dot, changed only by whole-grid
+// operations that visit cx in the outer loop and cy in the inner loop, which
+// fixes which cell gets which random draw.
+class TCellGrid
+{
+public:
+    // Three draws per cell: blue, then green, then red.
+    void StartupFill();
+    // Red 2·cx, green 4·cy, and one draw per cell for blue.
+    void GradientFill();
+    void RedStep();
+
+    // Reseeds the random source from the clock; later fills draw from it.
+    void Randomize();
+
+    const TCellColors &Colors() const { return clColors; }
+    TColor CellColor(int cx, int cy) const { return clColors[cx][cy]; }
+
+private:
+    std::uint8_t RandomByte() { return static_cast<std::uint8_t>(random.Random(256)); }
+
+    TCellColors clColors{};
+    TRandomSource random;
+};

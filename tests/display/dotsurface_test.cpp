@@ -1,0 +1,142 @@
+#include "dotsurface.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int iImWidth = 536;
+constexpr int iImHeight = 280;
+
+TCellColors UniformCells(TColor clCell)
+{
+    TCellColors cells;
+    for (auto &column : cells)
+        column.fill(clCell);
+    return cells;
+}
+
+TCellColors StartupCells()
+{
+    TCellGrid grid;
+    grid.StartupFill();
+    return grid.Colors();
+}
+
+// The picture as nine single-pixel writes per dot would leave it.
+TDotSurface DrawnDotByDot(const TCellColors &cells, int iWidth, int iHeight)
+{
+    TDotSurface surface(iWidth, iHeight);
+    for (int cx = 0; cx <= BARRX; ++cx)
+        for (int cy = 0; cy <= BARRY; ++cy)
+            surface.DrawRect(4 * cx, 4 * cy, cells[cx][cy]);
+    return surface;
+}
+
+void ExpectSamePicture(const TDotSurface &actual, const TDotSurface &expected)
+{
+    ASSERT_EQ(actual.Width(), expected.Width());
+    ASSERT_EQ(actual.Height(), expected.Height());
+    for (int y = 0; y < actual.Height(); ++y)
+        for (int x = 0; x < actual.Width(); ++x)
+            ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y)) << "at " << x << "," << y;
+}
+
+bool IsDotPixel(int x, int y)
+{
+    return x <= 510 && y <= 254 && x % 4 != 3 && y % 4 != 3;
+}
+
+TEST(DotSurfaceTest, StartsWhiteEdgeToEdge)
+{
+    const TDotSurface surface(iImWidth, iImHeight);
+    for (int y = 0; y < iImHeight; ++y)
+        for (int x = 0; x < iImWidth; ++x)
+            ASSERT_EQ(surface.Pixel(x, y), clWhite);
+}
+
+TEST(DotSurfaceTest, DrawRectSetsTheNinePixelsOfOneDotOnly)
+{
+    TDotSurface surface(8, 8);
+    surface.DrawRect(2, 3, clBlack);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(surface.Pixel(x, y), (x >= 2 && x <= 4 && y >= 3 && y <= 5) ? clBlack : clWhite)
+                << x << "," << y;
+}
+
+TEST(DotSurfaceTest, DrawRectClipsAtTheEdges)
+{
+    TDotSurface surface(4, 4);
+    surface.DrawRect(2, 2, clBlack);
+    surface.DrawRect(-2, -2, clBlack);
+    EXPECT_EQ(surface.Pixel(0, 0), clBlack);
+    EXPECT_EQ(surface.Pixel(1, 0), clWhite);
+    EXPECT_EQ(surface.Pixel(3, 3), clBlack);
+    EXPECT_EQ(surface.Pixel(1, 2), clWhite);
+}
+
+TEST(DotSurfaceTest, BlackGridDrawsALatticeOfSquaresWithWhiteLinesAndMargins)
+{
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(UniformCells(clBlack));
+    for (int y = 0; y < iImHeight; ++y)
+        for (int x = 0; x < iImWidth; ++x)
+            ASSERT_EQ(surface.Pixel(x, y), IsDotPixel(x, y) ? clBlack : clWhite) << "at " << x << "," << y;
+}
+
+TEST(DotSurfaceTest, DrawAllGivesThePictureOfOneDrawRectPerCell)
+{
+    const TCellColors cells = StartupCells();
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(cells);
+    ExpectSamePicture(surface, DrawnDotByDot(cells, iImWidth, iImHeight));
+}
+
+TEST(DotSurfaceTest, CornerPixelsShowTheirCellsOrStayWhite)
+{
+    const TCellColors cells = StartupCells();
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(cells);
+
+    EXPECT_EQ(surface.Pixel(0, 0), cells[0][0]);
+    EXPECT_EQ(surface.Pixel(510, 254), cells[BARRX][BARRY]);
+    EXPECT_EQ(surface.Pixel(508, 252), cells[BARRX][BARRY]);
+    EXPECT_EQ(surface.Pixel(6, 9), cells[1][2]);
+    for (auto [x, y] : {std::pair{3, 3}, {0, 3}, {3, 0}, {511, 0}, {0, 255}, {535, 279}})
+        EXPECT_EQ(surface.Pixel(x, y), clWhite) << x << "," << y;
+}
+
+TEST(DotSurfaceTest, RedrawsChangeOnlyTheDots)
+{
+    TCellGrid grid;
+    grid.StartupFill();
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(grid.Colors());
+    const TDotSurface first = surface;
+
+    surface.DrawAll(grid.Colors());
+    ExpectSamePicture(surface, first);
+
+    for (int press = 0; press < 3; ++press) {
+        grid.RedStep();
+        surface.DrawAll(grid.Colors());
+    }
+    grid.GradientFill();
+    surface.DrawAll(grid.Colors());
+    ExpectSamePicture(surface, DrawnDotByDot(grid.Colors(), iImWidth, iImHeight));
+}
+
+// A surface smaller than the grid gets the part of the picture that fits,
+// and nothing is written past its end.
+TEST(DotSurfaceTest, DrawAllClipsToASmallerSurface)
+{
+    const TCellColors cells = StartupCells();
+    for (auto [w, h] : {std::pair{100, 50}, {511, 255}, {1, 1}, {0, 0}, {0, 10}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        TDotSurface surface(w, h);
+        surface.DrawAll(cells);
+        ExpectSamePicture(surface, DrawnDotByDot(cells, w, h));
+    }
+}
+
+} // namespace
