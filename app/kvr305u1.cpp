@@ -1,0 +1,78 @@
+#include "kvr305u1.h"
+
+#include "ui_kvr305f1.h"
+
+#include <QApplication>
+#include <QShowEvent>
+
+namespace {
+
+constexpr QPoint formPosition{426, 166};
+
+} // namespace
+
+TKVR305f1::TKVR305f1(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TKVR305f1>())
+{
+    ui->setupUi(this);
+    // setupUi sizes a top-level form but leaves its place on the screen to
+    // the caller.
+    move(formPosition);
+
+    connect(ui->buQuit, &QPushButton::clicked, this, &TKVR305f1::buQuitClick);
+    connect(ui->Button1, &QPushButton::clicked, this, &TKVR305f1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TKVR305f1::Button2Click);
+
+    FormCreate();
+}
+
+TKVR305f1::~TKVR305f1() = default;
+
+void TKVR305f1::showEvent(QShowEvent *event)
+{
+    // Restoring from the taskbar shows the window again from its own
+    // backing store; only the program's own show draws.
+    if (!event->spontaneous())
+        FormShow();
+    QWidget::showEvent(event);
+}
+
+void TKVR305f1::FormCreate()
+{
+    clCellColor.StartupFill();
+    const int iImWidth = ui->imgIm->width();
+    const int iImHeight = ui->imgIm->height();
+    ui->imgIm->NewPicture(iImWidth, iImHeight);
+    // After the start-up fill, so that the first picture is always the same.
+    clCellColor.Randomize();
+}
+
+void TKVR305f1::FormShow()
+{
+    DrawAll();
+}
+
+void TKVR305f1::Button1Click()
+{
+    clCellColor.GradientFill();
+    DrawAll();
+}
+
+void TKVR305f1::Button2Click()
+{
+    clCellColor.RedStep();
+    DrawAll();
+}
+
+void TKVR305f1::buQuitClick()
+{
+    QApplication::quit();
+}
+
+void TKVR305f1::DrawAll()
+{
+    ui->imgIm->Picture().DrawAll(clCellColor.Colors());
+    // The screen follows once the handler has returned to the event loop.
+    ui->imgIm->update();
+}

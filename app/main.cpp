@@ -1,0 +1,11 @@
+#include "kvr305u1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    TKVR305f1 KVR305f1;
+    KVR305f1.show();
+    return application.exec();
+}

@@ -1,0 +1,207 @@
+#include "image.h"
+#include "kvr305u1.h"
+#include "picture.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace picture;
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowPlaceSizeAndTitle();
+    void control_data();
+    void control();
+    void resizingMovesNothing();
+    void tabOrder();
+
+    void firstPaintShowsTheStartupPicture();
+    void gradientReplacesRedSteps();
+    void redStepMovesTheGradientsReds();
+
+    void ending_data();
+    void ending();
+
+private:
+    QImage Shown() const { return window->findChild<TImage *>("imgIm")->grab().toImage(); }
+    void Click(const char *button) const
+    {
+        QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    std::unique_ptr<TKVR305f1> window;
+};
+
+void WindowTest::init()
+{
+    window = std::make_unique<TKVR305f1>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void WindowTest::cleanup()
+{
+    window.reset();
+}
+
+void WindowTest::windowPlaceSizeAndTitle()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("KVR305f1"));
+    QCOMPARE(window->pos(), QPoint(426, 166));
+    QCOMPARE(window->size(), QSize(616, 388));
+}
+
+void WindowTest::control_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("imgIm") << "imgIm" << QRect(16, 16, 536, 280) << QString();
+    QTest::newRow("Button1") << "Button1" << QRect(16, 312, 75, 25) << "Button1";
+    QTest::newRow("buQuit") << "buQuit" << QRect(413, 312, 75, 25) << "Quit";
+    QTest::newRow("Button2") << "Button2" << QRect(103, 312, 75, 25) << "Button2";
+}
+
+void WindowTest::control()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+
+    auto *widget = window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), caption);
+    else
+        QVERIFY(qobject_cast<TImage *>(widget));
+}
+
+void WindowTest::resizingMovesNothing()
+{
+    const auto children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QList<QRect> before;
+    for (QWidget *child : children)
+        before << child->geometry();
+
+    for (QSize size : {QSize(900, 700), QSize(200, 120)}) {
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        for (qsizetype i = 0; i < children.size(); ++i)
+            QCOMPARE(children[i]->geometry(), before[i]);
+    }
+}
+
+void WindowTest::tabOrder()
+{
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QWidget *>("Button1")->setFocus();
+    for (const char *next : {"buQuit", "Button2", "Button1"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+    }
+}
+
+// Watches the image's first paint and records what the picture held then.
+class FirstPaintWatcher : public QObject
+{
+public:
+    explicit FirstPaintWatcher(TImage *watched) : image(watched) { image->installEventFilter(this); }
+    bool painted = false;
+    QString difference;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            TDotSurface &surface = image->Picture();
+            QImage held(reinterpret_cast<const uchar *>(surface.Bits()), surface.Width(), surface.Height(),
+                        QImage::Format_RGBX8888);
+            difference = DifferenceFrom(held, StartupCells());
+        }
+        return false;
+    }
+
+private:
+    TImage *image;
+};
+
+void WindowTest::firstPaintShowsTheStartupPicture()
+{
+    window.reset();
+    TKVR305f1 fresh;
+    FirstPaintWatcher watcher(fresh.findChild<TImage *>("imgIm"));
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QTRY_VERIFY(watcher.painted);
+    QCOMPARE(watcher.difference, QString());
+
+    QCOMPARE(DifferenceFrom(fresh.findChild<TImage *>("imgIm")->grab().toImage(), StartupCells()), QString());
+    QCOMPARE(DotsOf(fresh.findChild<TImage *>("imgIm")->grab().toImage())[0][0], RGBToColor(183, 151, 140));
+}
+
+void WindowTest::gradientReplacesRedSteps()
+{
+    Click("Button2");
+    Click("Button2");
+    Click("Button1");
+
+    TCellColors gradient = DotsOf(Shown());
+    for (int cx = 0; cx <= BARRX; ++cx)
+        for (int cy = 0; cy <= BARRY; ++cy)
+            gradient[cx][cy] = (gradient[cx][cy] & 0xFF0000u) | RGBToColor(static_cast<std::uint8_t>(2 * cx),
+                                                                         static_cast<std::uint8_t>(4 * cy), 0);
+    QCOMPARE(DifferenceFrom(Shown(), gradient), QString());
+}
+
+void WindowTest::redStepMovesTheGradientsReds()
+{
+    Click("Button1");
+    TCellColors expected = DotsOf(Shown());
+    for (int press = 0; press < 3; ++press) {
+        Click("Button2");
+        for (auto &column : expected)
+            for (TColor &cell : column)
+                cell = RedStepped(cell);
+        QCOMPARE(DifferenceFrom(Shown(), expected), QString());
+    }
+    // The rightmost column's 254 exceeded 250: it fell to 0, then rose by 5 twice.
+    QCOMPARE(expected[BARRX][0] & 0xFFu, 10u);
+}
+
+void WindowTest::ending_data()
+{
+    QTest::addColumn<bool>("byQuitButton");
+    QTest::newRow("Quit button") << true;
+    QTest::newRow("closing the window") << false;
+}
+
+void WindowTest::ending()
+{
+    QFETCH(bool, byQuitButton);
+
+    QTimer::singleShot(0, window.get(), [&] {
+        if (byQuitButton)
+            Click("buQuit");
+        else
+            window->close();
+    });
+    // Should the loop not end, this ends it with a code the test rejects.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
