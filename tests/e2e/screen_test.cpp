@@ -1,0 +1,171 @@
+// Runs the real program in a real X server and checks what reaches the
+// screen, driving it with xdotool as a person would with the mouse.
+
+#include "picture.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+using namespace picture;
+
+namespace {
+
+constexpr QPoint formPosition{426, 166};
+constexpr QPoint imageOrigin = formPosition + QPoint(16, 16);
+
+QPoint CentreOf(QRect control)
+{
+    return formPosition + control.center();
+}
+
+const QPoint button1 = CentreOf({16, 312, 75, 25});
+const QPoint button2 = CentreOf({103, 312, 75, 25});
+const QPoint quitButton = CentreOf({413, 312, 75, 25});
+
+QString Xdotool(const QStringList &arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(15000) || xdotool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+QImage Screen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+void ClickAt(QPoint point)
+{
+    Xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+// Sends what a window manager sends when the close box is clicked.
+void AskToClose(xcb_window_t window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    auto atom = [connection](const char *name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return result;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+} // namespace
+
+class ScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensAtItsPlaceWithTheStartupPicture();
+    void buttonsChangeThePictureOnScreen();
+    void quitButtonEndsTheProgram();
+    void closeBoxEndsTheProgram();
+
+private:
+    QProcess program;
+    QString windowId;
+};
+
+void ScreenTest::init()
+{
+    program.setProgram(QStringLiteral(KVR305_PATH));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start();
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    windowId = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
+                        "--name", "^KVR305f1$"});
+    QVERIFY2(!windowId.isEmpty(), "no KVR305f1 window appeared");
+}
+
+void ScreenTest::cleanup()
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
+{
+    const QString geometry = Xdotool({"getwindowgeometry", "--shell", windowId});
+    QVERIFY2(geometry.contains("X=426\nY=166\nWIDTH=616\nHEIGHT=388"), qPrintable(geometry));
+
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
+    QCOMPARE(ColorAt(Screen(), imageOrigin.x(), imageOrigin.y()), RGBToColor(183, 151, 140));
+}
+
+void ScreenTest::buttonsChangeThePictureOnScreen()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
+
+    TCellColors expected = StartupCells();
+    auto stepRed = [&expected] {
+        for (auto &column : expected)
+            for (TColor &cell : column)
+                cell = RedStepped(cell);
+    };
+
+    ClickAt(button2);
+    stepRed();
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+
+    ClickAt(button1);
+    auto isGradient = [] {
+        const TCellColors shown = DotsOf(Screen(), imageOrigin);
+        for (int cx = 0; cx <= BARRX; ++cx)
+            for (int cy = 0; cy <= BARRY; ++cy)
+                if ((shown[cx][cy] & 0xFFFFu) != RGBToColor(static_cast<std::uint8_t>(2 * cx),
+                                                            static_cast<std::uint8_t>(4 * cy), 0))
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(isGradient(), 10000);
+    expected = DotsOf(Screen(), imageOrigin);
+    QCOMPARE(DifferenceFrom(Screen(), expected, imageOrigin), QString());
+
+    ClickAt(button2);
+    stepRed();
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+}
+
+void ScreenTest::quitButtonEndsTheProgram()
+{
+    ClickAt(quitButton);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void ScreenTest::closeBoxEndsTheProgram()
+{
+    AskToClose(windowId.toUInt());
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_MAIN(ScreenTest)
+#include "screen_test.moc"
