@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -118,7 +119,10 @@ TEST_P(RedSteppedTest, ChangesRedOnly)
 INSTANTIATE_TEST_SUITE_P(Table, RedSteppedTest,
                          testing::Values(RedStepCase{0, 5}, RedStepCase{3, 8}, RedStepCase{245, 250},
                                          RedStepCase{250, 255}, RedStepCase{251, 0}, RedStepCase{253, 0},
-                                         RedStepCase{255, 0}));
+                                         RedStepCase{255, 0}),
+                         [](const testing::TestParamInfo<RedStepCase> &info) {
+                             return "red" + std::to_string(info.param.red);
+                         });
 
 TEST(CellGridTest, RedStepStepsEveryCell)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -50,7 +51,10 @@ TEST_P(RandomRangeTest, IsTheUpperHalfOfTheProduct)
 INSTANTIATE_TEST_SUITE_P(FirstOutput, RandomRangeTest,
                          testing::Values(RangeCase{0, 0}, RangeCase{1, 0}, RangeCase{2, 1},
                                          RangeCase{256, 140}, RangeCase{1000, 548},
-                                         RangeCase{0xFFFFFFFFu, 2357136043u}));
+                                         RangeCase{0xFFFFFFFFu, 2357136043u}),
+                         [](const testing::TestParamInfo<RangeCase> &info) {
+                             return "n" + std::to_string(info.param.n);
+                         });
 
 TEST(RandomSourceTest, TenThousandthOutputOfTheDefaultSeedIsTheStandardsValue)
 {
