@@ -120,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RedSteppedTest,
                          testing::Values(RedStepCase{0, 5}, RedStepCase{3, 8}, RedStepCase{245, 250},
                                          RedStepCase{250, 255}, RedStepCase{251, 0}, RedStepCase{253, 0},
                                          RedStepCase{255, 0}),
-                         [](const testing::TestParamInfo<RedStepCase> &info) {
-                             return "red" + std::to_string(info.param.red);
+                         [](const testing::TestParamInfo<RedStepCase> &testCase) {
+                             std::string name = "red";
+                             name += std::to_string(testCase.param.red);
+                             return name;
                          });
 
 TEST(CellGridTest, RedStepStepsEveryCell)

@@ -52,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(FirstOutput, RandomRangeTest,
                          testing::Values(RangeCase{0, 0}, RangeCase{1, 0}, RangeCase{2, 1},
                                          RangeCase{256, 140}, RangeCase{1000, 548},
                                          RangeCase{0xFFFFFFFFu, 2357136043u}),
-                         [](const testing::TestParamInfo<RangeCase> &info) {
-                             return "n" + std::to_string(info.param.n);
+                         [](const testing::TestParamInfo<RangeCase> &testCase) {
+                             std::string name = "n";
+                             name += std::to_string(testCase.param.n);
+                             return name;
                          });
 
 TEST(RandomSourceTest, TenThousandthOutputOfTheDefaultSeedIsTheStandardsValue)
