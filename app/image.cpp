@@ -1,7 +1,9 @@
 #include "image.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QToolTip>
 
 static_assert(sizeof(TColor) == 4);
 
@@ -20,6 +22,35 @@ void TImage::NewPicture(int iWidth, int iHeight)
     view = QImage(reinterpret_cast<const uchar *>(picture->Bits()), picture->Width(), picture->Height(),
                   picture->Width() * static_cast<qsizetype>(sizeof(TColor)), QImage::Format_RGBX8888);
     update();
+}
+
+bool TImage::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+
+    const QPoint position = static_cast<QHelpEvent *>(event)->pos();
+    const auto dot = TDotSurface::DotAt(position.x(), position.y());
+    if (!picture || !dot || position.x() >= picture->Width() || position.y() >= picture->Height()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    RedGreenBlue(picture->Pixel(position.x(), position.y()), red, green, blue);
+    const QString text = tr("Column %1, row %2\nRed %3, green %4, blue %5")
+                             .arg(dot->cx)
+                             .arg(dot->cy)
+                             .arg(red)
+                             .arg(green)
+                             .arg(blue);
+    // Stays while the mouse rests on this dot.
+    const QRect dotRect(dot->cx * TDotSurface::iDotPitch, dot->cy * TDotSurface::iDotPitch,
+                        TDotSurface::iDotSize, TDotSurface::iDotSize);
+    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text, this, dotRect);
+    return true;
 }
 
 void TImage::paintEvent(QPaintEvent *event)

@@ -21,6 +21,8 @@ public:
     TDotSurface &Picture() { return *picture; }
 
 protected:
+    // Tooltips tell the column, row and colour of the dot under the mouse.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

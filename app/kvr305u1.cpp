@@ -3,6 +3,7 @@
 #include "ui_kvr305f1.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QShowEvent>
 
 namespace {
@@ -23,6 +24,9 @@ TKVR305f1::TKVR305f1(QWidget *parent)
     connect(ui->buQuit, &QPushButton::clicked, this, &TKVR305f1::buQuitClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TKVR305f1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TKVR305f1::Button2Click);
+    // The desktop's own key for quitting (Ctrl+Q here) does what Quit does.
+    const auto *quitShortcut = new QShortcut(QKeySequence::Quit, this);
+    connect(quitShortcut, &QShortcut::activated, this, &TKVR305f1::buQuitClick);
 
     FormCreate();
 }

@@ -56,6 +56,14 @@ void TDotSurface::DrawRect(int iX, int iY, TColor clDot)
     }
 }
 
+std::optional<TDotSurface::TDot> TDotSurface::DotAt(int x, int y)
+{
+    if (x < 0 || y < 0 || x > iGridWidth || y > iGridHeight || x % iDotPitch >= iDotSize
+        || y % iDotPitch >= iDotSize)
+        return std::nullopt;
+    return TDot{x / iDotPitch, y / iDotPitch};
+}
+
 void TDotSurface::DrawAll(const TCellColors &clCellColor)
 {
     // The whole grid at once writes the white gap after each dot as well,

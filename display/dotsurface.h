@@ -4,6 +4,7 @@
 #include "color.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The picture the dots are drawn on: rows of 32-bit pixels, top to bottom,
@@ -25,6 +26,13 @@ public:
     void DrawRect(int iX, int iY, TColor clDot);
     // The same picture as DrawRect(4·cx, 4·cy, colour) for every cell.
     void DrawAll(const TCellColors &clCellColor);
+
+    struct TDot {
+        int cx;
+        int cy;
+    };
+    // The dot that covers pixel (x, y); none on the white lines and margins.
+    static std::optional<TDot> DotAt(int x, int y);
 
     int Width() const { return iWidth; }
     int Height() const { return iHeight; }

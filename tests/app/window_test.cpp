@@ -2,9 +2,11 @@
 #include "kvr305u1.h"
 #include "picture.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace picture;
 
@@ -26,11 +28,18 @@ private slots:
     void gradientReplacesRedSteps();
     void redStepMovesTheGradientsReds();
 
+    void accessibleText_data();
+    void accessibleText();
+    void spacePressesTheFocusedButton();
+    void inspector_data();
+    void inspector();
+
     void ending_data();
     void ending();
 
 private:
-    QImage Shown() const { return window->findChild<TImage *>("imgIm")->grab().toImage(); }
+    TImage *Image() const { return window->findChild<TImage *>("imgIm"); }
+    QImage Shown() const { return Image()->grab().toImage(); }
     void Click(const char *button) const
     {
         QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
@@ -178,19 +187,104 @@ void WindowTest::redStepMovesTheGradientsReds()
     QCOMPARE(expected[BARRX][0] & 0xFFu, 10u);
 }
 
+void WindowTest::accessibleText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("imgIm") << "imgIm" << QAccessible::Client << "Dot-matrix display"
+                           << QString::fromUtf8("A 128 × 64 colour dot-matrix display");
+    QTest::newRow("Button1") << "Button1" << QAccessible::Button << "Button1" << QString();
+    QTest::newRow("buQuit") << "buQuit" << QAccessible::Button << "Quit" << QString();
+    QTest::newRow("Button2") << "Button2" << QAccessible::Button << "Button2" << QString();
+}
+
+void WindowTest::accessibleText()
+{
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, description);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(name));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+void WindowTest::spacePressesTheFocusedButton()
+{
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *button2 = window->findChild<QPushButton *>("Button2");
+    button2->setFocus();
+    QTest::keyClick(button2, Qt::Key_Space);
+
+    TCellColors expected = StartupCells();
+    for (auto &column : expected)
+        for (TColor &cell : column)
+            cell = RedStepped(cell);
+    QCOMPARE(DifferenceFrom(Shown(), expected), QString());
+}
+
+void WindowTest::inspector_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QString>("tip");
+
+    const TCellColors cells = StartupCells();
+    auto tipFor = [&cells](int cx, int cy) {
+        std::uint8_t red = 0, green = 0, blue = 0;
+        RedGreenBlue(cells[cx][cy], red, green, blue);
+        return QStringLiteral("Column %1, row %2\nRed %3, green %4, blue %5")
+            .arg(cx).arg(cy).arg(red).arg(green).arg(blue);
+    };
+    QTest::newRow("first dot") << QPoint(1, 1) << tipFor(0, 0);
+    QTest::newRow("inside the grid") << QPoint(6, 9) << tipFor(1, 2);
+    QTest::newRow("last dot") << QPoint(510, 254) << tipFor(BARRX, BARRY);
+    QTest::newRow("line between columns") << QPoint(3, 1) << QString();
+    QTest::newRow("line between rows") << QPoint(1, 7) << QString();
+    QTest::newRow("right margin") << QPoint(520, 10) << QString();
+    QTest::newRow("bottom margin") << QPoint(10, 270) << QString();
+}
+
+void WindowTest::inspector()
+{
+    QFETCH(QPoint, position);
+    QFETCH(QString, tip);
+
+    auto rest = [this](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, Image()->mapToGlobal(at));
+        QApplication::sendEvent(Image(), &help);
+    };
+    // From a dot's tip, so that a place without one must hide it.
+    rest(QPoint(1, 1));
+    QVERIFY(QToolTip::isVisible());
+    rest(position);
+    if (tip.isEmpty()) {
+        QTRY_VERIFY(!QToolTip::isVisible());
+    } else {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tip);
+    }
+    QCOMPARE(DifferenceFrom(Shown(), StartupCells()), QString());
+}
+
 void WindowTest::ending_data()
 {
-    QTest::addColumn<bool>("byQuitButton");
-    QTest::newRow("Quit button") << true;
-    QTest::newRow("closing the window") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Quit button") << "Quit";
+    QTest::newRow("closing the window") << "close";
 }
 
 void WindowTest::ending()
 {
-    QFETCH(bool, byQuitButton);
+    QFETCH(QString, how);
 
     QTimer::singleShot(0, window.get(), [&] {
-        if (byQuitButton)
+        if (how == "Quit")
             Click("buQuit");
         else
             window->close();

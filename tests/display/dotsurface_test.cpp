@@ -46,6 +46,27 @@ bool IsDotPixel(int x, int y)
     return x <= 510 && y <= 254 && x % 4 != 3 && y % 4 != 3;
 }
 
+TEST(DotSurfaceTest, DotAtFindsTheDotUnderAPixelAndNoneOnLinesOrMargins)
+{
+    // Agrees with the picture: every pixel a dot covers shows that dot.
+    const TCellColors cells = StartupCells();
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(cells);
+    for (int y = -1; y <= iImHeight; ++y) {
+        for (int x = -1; x <= iImWidth; ++x) {
+            const auto dot = TDotSurface::DotAt(x, y);
+            ASSERT_EQ(dot.has_value(), IsDotPixel(x, y) && x >= 0 && y >= 0) << x << "," << y;
+            if (dot) {
+                ASSERT_EQ(surface.Pixel(x, y), cells[dot->cx][dot->cy]) << x << "," << y;
+            }
+        }
+    }
+    const auto last = TDotSurface::DotAt(510, 254);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->cx, BARRX);
+    EXPECT_EQ(last->cy, BARRY);
+}
+
 TEST(DotSurfaceTest, StartsWhiteEdgeToEdge)
 {
     const TDotSurface surface(iImWidth, iImHeight);

@@ -83,6 +83,8 @@ private slots:
     void buttonsChangeThePictureOnScreen();
     void quitButtonEndsTheProgram();
     void closeBoxEndsTheProgram();
+    // Offscreen, Qt knows no desktop and so no quit key; X11 has Ctrl+Q.
+    void quitKeyEndsTheProgram();
 
 private:
     QProcess program;
@@ -162,6 +164,16 @@ void ScreenTest::quitButtonEndsTheProgram()
 void ScreenTest::closeBoxEndsTheProgram()
 {
     AskToClose(windowId.toUInt());
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void ScreenTest::quitKeyEndsTheProgram()
+{
+    // With no window manager to do it, give the window the keyboard focus.
+    Xdotool({"windowfocus", "--sync", windowId});
+    Xdotool({"key", "--window", windowId, "ctrl+q"});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
