@@ -4,6 +4,9 @@
 build_packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
 screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
+# Checks of the build: hardening-check, memcheck, and a trace of what the
+# program touches.
+check_packages=(devscripts valgrind strace)
 
 ensure_packages() {
     local missing=() package
