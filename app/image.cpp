@@ -5,8 +5,6 @@
 #include <QPaintEvent>
 #include <QToolTip>
 
-static_assert(sizeof(TColor) == 4);
-
 TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
@@ -17,10 +15,10 @@ TImage::TImage(QWidget *parent)
 void TImage::NewPicture(int iWidth, int iHeight)
 {
     picture.emplace(iWidth, iHeight);
-    // A pixel's 0x00BBGGRR value lies in memory as the bytes R, G, B, 0,
-    // which is Qt's RGBX8888: the fourth byte is padding, not alpha.
+    // The picture's words are RGB32, the format of the window's backing
+    // store, so painting copies them without converting a pixel.
     view = QImage(reinterpret_cast<const uchar *>(picture->Bits()), picture->Width(), picture->Height(),
-                  picture->Width() * static_cast<qsizetype>(sizeof(TColor)), QImage::Format_RGBX8888);
+                  picture->Width() * qsizetype{sizeof(TDotSurface::TPixelWord)}, QImage::Format_RGB32);
     update();
 }
 

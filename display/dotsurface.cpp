@@ -17,19 +17,32 @@ namespace {
 
 constexpr int iDotPitch = TDotSurface::iDotPitch;
 
+using TPixelWord = TDotSurface::TPixelWord;
+
 // Two neighbouring dots of one pixel row, each followed by its white gap.
-using TDotPair = std::uint32_t __attribute__((vector_size(2 * iDotPitch * sizeof(TColor))));
+using TDotPair = TPixelWord __attribute__((vector_size(2 * iDotPitch * sizeof(TPixelWord))));
+
+// The cells as pixel words, in the grid's own order: converted in one pass
+// over contiguous memory, which vectorises, rather than once per dot.
+WIDE_STORES_WHERE_AVAILABLE
+void ConvertCells(const TCellColors &clCellColor, TPixelWord *cellWords)
+{
+    const TColor *const cells = clCellColor.front().data();
+    for (int cell = 0; cell < iColumnCount * iRowCount; ++cell)
+        cellWords[cell] = TDotSurface::PixelWordOf(cells[cell]);
+}
 
 WIDE_STORES_WHERE_AVAILABLE
-void DrawGrid(const TCellColors &clCellColor, TColor *pixels, std::size_t stride)
+void DrawGrid(const TPixelWord *cellWords, TPixelWord *pixels, std::size_t stride)
 {
+    constexpr TPixelWord white = TDotSurface::PixelWordOf(clWhite);
     for (int cy = 0; cy <= BARRY; ++cy) {
-        TColor *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
+        TPixelWord *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
         for (int cx = 0; cx < iColumnCount; cx += 2) {
-            const TColor left = clCellColor[cx][cy];
-            const TColor right = clCellColor[cx + 1][cy];
-            const TDotPair pair = {left, left, left, clWhite, right, right, right, clWhite};
-            TColor *const dots = firstRow + cx * iDotPitch;
+            const TPixelWord left = cellWords[cx * iRowCount + cy];
+            const TPixelWord right = cellWords[(cx + 1) * iRowCount + cy];
+            const TDotPair pair = {left, left, left, white, right, right, right, white};
+            TPixelWord *const dots = firstRow + cx * iDotPitch;
             std::memcpy(dots, &pair, sizeof pair);
             std::memcpy(dots + stride, &pair, sizeof pair);
             std::memcpy(dots + 2 * stride, &pair, sizeof pair);
@@ -42,17 +55,19 @@ void DrawGrid(const TCellColors &clCellColor, TColor *pixels, std::size_t stride
 TDotSurface::TDotSurface(int iPictureWidth, int iPictureHeight)
     : iWidth(std::max(iPictureWidth, 0))
     , iHeight(std::max(iPictureHeight, 0))
-    , pixels(static_cast<std::size_t>(iWidth) * static_cast<std::size_t>(iHeight), clWhite)
+    , pixels(static_cast<std::size_t>(iWidth) * static_cast<std::size_t>(iHeight), PixelWordOf(clWhite))
+    , cellWords(iColumnCount * iRowCount)
 {
 }
 
 void TDotSurface::DrawRect(int iX, int iY, TColor clDot)
 {
+    const TPixelWord dot = PixelWordOf(clDot);
     const int right = std::min(iX + iDotSize, iWidth);
     const int bottom = std::min(iY + iDotSize, iHeight);
     for (int y = std::max(iY, 0); y < bottom; ++y) {
         for (int x = std::max(iX, 0); x < right; ++x)
-            pixels[Index(x, y)] = clDot;
+            pixels[Index(x, y)] = dot;
     }
 }
 
@@ -70,7 +85,8 @@ void TDotSurface::DrawAll(const TCellColors &clCellColor)
     // with the white it has had since preparation: one pixel column more
     // than the grid spans.
     if (iWidth > iGridWidth && iHeight >= iGridHeight) {
-        DrawGrid(clCellColor, pixels.data(), static_cast<std::size_t>(iWidth));
+        ConvertCells(clCellColor, cellWords.data());
+        DrawGrid(cellWords.data(), pixels.data(), static_cast<std::size_t>(iWidth));
         return;
     }
     // A surface too small for the grid gets what fits, dot by dot.

@@ -7,13 +7,29 @@
 #include <optional>
 #include <vector>
 
-// The picture the dots are drawn on: rows of 32-bit pixels, top to bottom,
-// each pixel the TColor of what it shows. Cell (cx, cy) covers the 3 × 3
-// pixels from (4·cx, 4·cy); the fourth column and row of every pitch, and
-// everything right of x 510 or below y 254, keep the colour of preparation.
+// The picture the dots are drawn on. Cell (cx, cy) covers the 3 × 3 pixels
+// from (4·cx, 4·cy) in its colour; the fourth column and row of every
+// pitch, and everything right of x 510 or below y 254, keep the white of
+// preparation.
+//
+// Pixels are kept as the screen keeps them, so that showing the picture is
+// a plain copy: 32-bit words 0xFFRRGGBB, in rows top to bottom (Qt's RGB32).
+// The top byte is set: nothing that reads the words as alpha may see a
+// transparent pixel.
 class TDotSurface
 {
 public:
+    using TPixelWord = std::uint32_t;
+
+    static constexpr TPixelWord PixelWordOf(TColor clPixel)
+    {
+        return 0xFF000000u | (clPixel & 0x00FF00u) | (clPixel & 0xFFu) << 16 | (clPixel >> 16 & 0xFFu);
+    }
+    static constexpr TColor ColorOf(TPixelWord pixelWord)
+    {
+        return (pixelWord & 0x00FF00u) | (pixelWord & 0xFFu) << 16 | (pixelWord >> 16 & 0xFFu);
+    }
+
     static constexpr int iDotPitch = 4;
     static constexpr int iDotSize = 3;
     // The grid spans x 0 to 510 and y 0 to 254.
@@ -36,10 +52,10 @@ public:
 
     int Width() const { return iWidth; }
     int Height() const { return iHeight; }
-    TColor Pixel(int x, int y) const { return pixels[Index(x, y)]; }
+    TColor Pixel(int x, int y) const { return ColorOf(pixels[Index(x, y)]); }
 
-    // Row-major, Width() pixels per row, no padding.
-    const TColor *Bits() const { return pixels.data(); }
+    // Width() words per row, no padding.
+    const TPixelWord *Bits() const { return pixels.data(); }
 
 private:
     std::size_t Index(int x, int y) const
@@ -50,5 +66,7 @@ private:
 
     int iWidth;
     int iHeight;
-    std::vector<TColor> pixels;
+    std::vector<TPixelWord> pixels;
+    // Scratch for DrawAll: the cells' colours as pixel words.
+    std::vector<TPixelWord> cellWords;
 };

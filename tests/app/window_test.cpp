@@ -134,7 +134,7 @@ protected:
             painted = true;
             TDotSurface &surface = image->Picture();
             QImage held(reinterpret_cast<const uchar *>(surface.Bits()), surface.Width(), surface.Height(),
-                        QImage::Format_RGBX8888);
+                        QImage::Format_RGB32);
             difference = DifferenceFrom(held, StartupCells());
         }
         return false;

@@ -3,6 +3,8 @@
 
 #include "picture.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -41,9 +43,38 @@ QImage Screen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
+// The screen once it has stopped changing: after a burst of clicks the
+// picture repeats every 52 red steps, so only a picture that holds still
+// tells that every click has been handled.
+QImage SettledScreen()
+{
+    QImage last = Screen();
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < 120000) {
+        QTest::qWait(1000);
+        QImage now = Screen();
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return {};
+}
+
 void ClickAt(QPoint point)
 {
     Xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+qint64 ResidentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 // Sends what a window manager sends when the close box is clicked.
@@ -81,6 +112,7 @@ private slots:
 
     void opensAtItsPlaceWithTheStartupPicture();
     void buttonsChangeThePictureOnScreen();
+    void clickStormLosesNoPress();
     void quitButtonEndsTheProgram();
     void closeBoxEndsTheProgram();
     // Offscreen, Qt knows no desktop and so no quit key; X11 has Ctrl+Q.
@@ -151,6 +183,72 @@ void ScreenTest::buttonsChangeThePictureOnScreen()
     ClickAt(button2);
     stepRed();
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+}
+
+void ScreenTest::clickStormLosesNoPress()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
+
+    auto stepRed = [](TCellColors &cells, int presses) {
+        for (auto &column : cells)
+            for (TColor &cell : column)
+                for (int press = 0; press < presses; ++press)
+                    cell = RedStepped(cell);
+    };
+    auto clicks = [](QPoint at, int count) {
+        return QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()),
+                           "click", "--repeat", QString::number(count), "--delay", "0", "1"};
+    };
+
+    // xdotool sends faster than the X server and Qt deliver, so the first
+    // storms bring Qt's queue of X events to its high-water mark; the memory
+    // kept for that is reused by every later storm. Growth is measured from
+    // there: whatever a press leaked would show in the last storm.
+    TCellColors expected = StartupCells();
+    for (int storm = 0; storm < 2; ++storm) {
+        Xdotool(clicks(button2, 3000));
+        stepRed(expected, 3000);
+        QCOMPARE(DifferenceFrom(SettledScreen(), expected, imageOrigin), QString());
+    }
+    const qint64 residentBefore = ResidentKilobytes(program.processId());
+    Xdotool(clicks(button2, 3000));
+    stepRed(expected, 3000);
+    QCOMPARE(DifferenceFrom(SettledScreen(), expected, imageOrigin), QString());
+
+    // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
+    // picture must be the second gradient stepped 77 times, blue as drawn.
+    Xdotool(clicks(button1, 1) + clicks(button2, 100) + clicks(button1, 1) + clicks(button2, 77));
+    auto redsAndGreensAre = [](const TCellColors &shown, int presses) {
+        for (int cx = 0; cx <= BARRX; ++cx) {
+            for (int cy = 0; cy <= BARRY; ++cy) {
+                TColor cell = RGBToColor(static_cast<std::uint8_t>(2 * cx), static_cast<std::uint8_t>(4 * cy), 0);
+                for (int press = 0; press < presses; ++press)
+                    cell = RedStepped(cell);
+                if ((shown[cx][cy] & 0xFFFFu) != cell)
+                    return false;
+            }
+        }
+        return true;
+    };
+    const QImage settled = SettledScreen();
+    QVERIFY(redsAndGreensAre(DotsOf(settled, imageOrigin), 77));
+    expected = DotsOf(settled, imageOrigin);
+    QCOMPARE(DifferenceFrom(settled, expected, imageOrigin), QString());
+
+    const qint64 residentAfter = ResidentKilobytes(program.processId());
+    qInfo("resident memory: %lld kB before the last storm and the mix, %lld kB after", residentBefore,
+          residentAfter);
+    QVERIFY(residentBefore > 0);
+    QVERIFY2(residentAfter - residentBefore < 1024, "resident memory grew by 1 MB or more");
+
+    // Still answers at once.
+    QElapsedTimer answer;
+    answer.start();
+    ClickAt(button2);
+    stepRed(expected, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+    qInfo("one more press reached the screen after %lld ms", answer.elapsed());
+    QVERIFY(answer.elapsed() < 1000);
 }
 
 void ScreenTest::quitButtonEndsTheProgram()
