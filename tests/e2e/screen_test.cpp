@@ -239,7 +239,11 @@ void ScreenTest::clickStormLosesNoPress()
     qInfo("resident memory: %lld kB before the last storm and the mix, %lld kB after", residentBefore,
           residentAfter);
     QVERIFY(residentBefore > 0);
+#ifndef PROGRAM_UNDER_SANITIZERS
     QVERIFY2(residentAfter - residentBefore < 1024, "resident memory grew by 1 MB or more");
+#else
+    qInfo("not judged: AddressSanitizer holds freed memory back on purpose");
+#endif
 
     // Still answers at once.
     QElapsedTimer answer;

@@ -1,0 +1,108 @@
+// What a press costs the window, from the mouse to the frame in the
+// backing store, beside the cheapest frame of the picture's size Qt can
+// paint. Runs on Qt's offscreen platform.
+
+#include "kvr305u1.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Repaints an unchanged image of the picture's size: the toolkit's floor.
+class StaticImage : public QWidget
+{
+public:
+    StaticImage() : image(536, 280, QImage::Format_RGB32)
+    {
+        image.fill(Qt::white);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(image.size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, image); }
+
+private:
+    QImage image;
+};
+
+template <typename TWidget>
+bool Shown(benchmark::State &state, TWidget &widget)
+{
+    widget.show();
+    if (QTest::qWaitForWindowExposed(&widget))
+        return true;
+    state.SkipWithError("the window was not shown");
+    return false;
+}
+
+void BM_StaticRepaint(benchmark::State &state)
+{
+    StaticImage widget;
+    if (!Shown(state, widget))
+        return;
+    for (auto _ : state) {
+        widget.update();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_StaticRepaint);
+
+void BM_ClickToFrame(benchmark::State &state)
+{
+    TKVR305f1 window;
+    if (!Shown(state, window))
+        return;
+    auto *button2 = window.findChild<QPushButton *>("Button2");
+    for (auto _ : state) {
+        QTest::mouseClick(button2, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ClickToFrame);
+
+// For scale: what the parts of a press cost on their own.
+void BM_PlainButtonClick(benchmark::State &state)
+{
+    QPushButton button(QStringLiteral("Button2"));
+    button.resize(75, 25);
+    if (!Shown(state, button))
+        return;
+    for (auto _ : state) {
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PlainButtonClick);
+
+void BM_PictureRepaint(benchmark::State &state)
+{
+    TKVR305f1 window;
+    if (!Shown(state, window))
+        return;
+    auto *image = window.findChild<QWidget *>("imgIm");
+    for (auto _ : state) {
+        image->update();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PictureRepaint);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
