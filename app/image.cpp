@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include <QHelpEvent>
+#include <QtMath>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QToolTip>
@@ -19,6 +20,12 @@ void TImage::NewPicture(int iWidth, int iHeight)
     // store, so painting copies them without converting a pixel.
     view = QImage(reinterpret_cast<const uchar *>(picture->Bits()), picture->Width(), picture->Height(),
                   picture->Width() * qsizetype{sizeof(TDotSurface::TPixelWord)}, QImage::Format_RGB32);
+    PictureChanged();
+}
+
+void TImage::PictureChanged()
+{
+    scaledIsCurrent = false;
     update();
 }
 
@@ -54,8 +61,24 @@ bool TImage::event(QEvent *event)
 void TImage::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const qreal ratio = devicePixelRatio();
+    if (ratio != 1.0 && picture) {
+        const QSize deviceSize(qCeil(picture->Width() * ratio), qCeil(picture->Height() * ratio));
+        if (scaled.size() != deviceSize || scaled.devicePixelRatio() != ratio) {
+            scaled = QImage(deviceSize, QImage::Format_RGB32);
+            scaled.setDevicePixelRatio(ratio);
+            scaledIsCurrent = false;
+        }
+        if (!scaledIsCurrent) {
+            picture->DrawScaled(TDotSurface::LatticeScaleFor(ratio),
+                                reinterpret_cast<TDotSurface::TPixelWord *>(scaled.bits()), scaled.width(),
+                                scaled.height());
+            scaledIsCurrent = true;
+        }
+    }
+    const QImage &shownImage = ratio != 1.0 && picture ? scaled : view;
     const QRect shown = event->rect() & view.rect();
-    painter.drawImage(shown.topLeft(), view, shown);
+    painter.drawImage(shown, shownImage, QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
     // Only if the widget were ever larger than its picture.
     for (const QRect &uncovered : QRegion(event->rect()) - shown)
         painter.fillRect(uncovered, palette().window());

@@ -7,8 +7,10 @@
 
 #include <optional>
 
-// Shows a picture it owns at 1:1 from its top-left corner. Painting only
-// copies the picture to the screen; whoever draws on it calls update().
+// Shows a picture it owns from its top-left corner, without stretching:
+// pixel for pixel where the desktop does not scale, otherwise as the same
+// lattice of dots drawn at the screen's own resolution. Painting only copies
+// an image to the screen; whoever draws on the picture calls PictureChanged().
 class TImage : public QWidget
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ public:
     // Replaces the picture by a white one of the given size.
     void NewPicture(int iWidth, int iHeight);
     TDotSurface &Picture() { return *picture; }
+    void PictureChanged();
 
 protected:
     // Tooltips tell the column, row and colour of the dot under the mouse.
@@ -29,4 +32,7 @@ private:
     std::optional<TDotSurface> picture;
     // Shares the picture's pixels, so nothing is converted or copied.
     QImage view;
+    // The picture at the screen's scale, where that is not 1.
+    QImage scaled;
+    bool scaledIsCurrent = false;
 };

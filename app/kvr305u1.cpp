@@ -78,5 +78,5 @@ void TKVR305f1::DrawAll()
 {
     ui->imgIm->Picture().DrawAll(clCellColor.Colors());
     // The screen follows once the handler has returned to the event loop.
-    ui->imgIm->update();
+    ui->imgIm->PictureChanged();
 }

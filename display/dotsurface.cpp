@@ -1,6 +1,7 @@
 #include "dotsurface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // A redraw is bound by the number of stores, and 32-byte stores bring it
@@ -77,6 +78,34 @@ std::optional<TDotSurface::TDot> TDotSurface::DotAt(int x, int y)
         || y % iDotPitch >= iDotSize)
         return std::nullopt;
     return TDot{x / iDotPitch, y / iDotPitch};
+}
+
+TDotSurface::TLatticeScale TDotSurface::LatticeScaleFor(double ratio)
+{
+    // Rounding the pitch keeps the grid as wide as the scaled image area
+    // allows, give or take half a pixel per dot; the dot takes what rounds
+    // from three quarters of it, leaving at least one pixel of line.
+    const int pitch = std::max(2, static_cast<int>(std::lround(iDotPitch * ratio)));
+    const int dot = std::clamp(static_cast<int>(std::lround(iDotSize * ratio)), 1, pitch - 1);
+    return {pitch, dot};
+}
+
+void TDotSurface::DrawScaled(TLatticeScale scale, TPixelWord *target, int iTargetWidth, int iTargetHeight) const
+{
+    const auto stride = static_cast<std::size_t>(iTargetWidth);
+    std::fill(target, target + stride * static_cast<std::size_t>(std::max(iTargetHeight, 0)), PixelWordOf(clWhite));
+    for (int cy = 0; cy <= BARRY && cy * iDotPitch < iHeight; ++cy) {
+        const int top = cy * scale.iPitch;
+        const int bottom = std::min(top + scale.iDot, iTargetHeight);
+        for (int cx = 0; cx <= BARRX && cx * iDotPitch < iWidth; ++cx) {
+            const TPixelWord dot = pixels[Index(cx * iDotPitch, cy * iDotPitch)];
+            const int left = cx * scale.iPitch;
+            const int right = std::min(left + scale.iDot, iTargetWidth);
+            for (int y = top; y < bottom; ++y)
+                std::fill(target + static_cast<std::size_t>(y) * stride + left,
+                          target + static_cast<std::size_t>(y) * stride + std::max(left, right), dot);
+        }
+    }
 }
 
 void TDotSurface::DrawAll(const TCellColors &clCellColor)

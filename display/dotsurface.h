@@ -50,6 +50,19 @@ public:
     // The dot that covers pixel (x, y); none on the white lines and margins.
     static std::optional<TDot> DotAt(int x, int y);
 
+    // The lattice as a screen that scales the desktop shows it: every dot
+    // the same whole number of device pixels wide and high, every line
+    // between them too, so that no dot comes out wider than its neighbour.
+    struct TLatticeScale {
+        int iPitch;
+        int iDot;
+    };
+    static TLatticeScale LatticeScaleFor(double ratio);
+    // Draws the dots at that scale into pixel words laid out as the
+    // surface's, white where no dot is; each dot takes the colour the
+    // surface shows at its top-left pixel.
+    void DrawScaled(TLatticeScale scale, TPixelWord *target, int iTargetWidth, int iTargetHeight) const;
+
     int Width() const { return iWidth; }
     int Height() const { return iHeight; }
     TColor Pixel(int x, int y) const { return ColorOf(pixels[Index(x, y)]); }

@@ -4,6 +4,10 @@
 #include "dotsurface.h"
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
+
+#include <algorithm>
 #include <QString>
 
 // What a window test sees of the dot picture, and what it should see.
@@ -56,6 +60,39 @@ inline QString DifferenceFrom(const QImage &image, const TCellColors &cells, QPo
         }
     }
     return {};
+}
+
+struct Runs {
+    QList<int> dots;
+    QList<int> lines; // between dots, not the margin after the last
+};
+
+// Lengths of the non-white and white runs along a line of the image area.
+inline Runs RunsAlong(const QImage &image, QPoint from, QPoint step, int length)
+{
+    Runs runs;
+    bool inDot = false;
+    int run = 0;
+    for (int i = 0; i < length; ++i) {
+        const QPoint at = from + i * step;
+        const bool dot = ColorAt(image, at.x(), at.y()) != clWhite;
+        if (i > 0 && dot != inDot) {
+            (inDot ? runs.dots : runs.lines) << run;
+            run = 0;
+        }
+        inDot = dot;
+        ++run;
+    }
+    if (inDot)
+        runs.dots << run;
+    if (!runs.lines.isEmpty() && runs.lines.size() == runs.dots.size())
+        runs.lines.removeLast();
+    return runs;
+}
+
+inline bool AllEqual(const QList<int> &lengths)
+{
+    return std::all_of(lengths.begin(), lengths.end(), [&](int length) { return length == lengths.front(); });
 }
 
 } // namespace picture

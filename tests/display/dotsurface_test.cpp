@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr int iImWidth = 536;
@@ -65,6 +69,49 @@ TEST(DotSurfaceTest, DotAtFindsTheDotUnderAPixelAndNoneOnLinesOrMargins)
     ASSERT_TRUE(last);
     EXPECT_EQ(last->cx, BARRX);
     EXPECT_EQ(last->cy, BARRY);
+}
+
+struct ScaleCase {
+    double ratio;
+    int pitch;
+    int dot;
+};
+
+class LatticeScaleTest : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(LatticeScaleTest, GivesWholePixelDotsAndLinesThatFitTheScaledImage)
+{
+    const ScaleCase c = GetParam();
+    const TDotSurface::TLatticeScale scale = TDotSurface::LatticeScaleFor(c.ratio);
+    EXPECT_EQ(scale.iPitch, c.pitch);
+    EXPECT_EQ(scale.iDot, c.dot);
+    EXPECT_LE(iColumnCount * scale.iPitch - (scale.iPitch - scale.iDot), static_cast<int>(iImWidth * c.ratio));
+    EXPECT_LE(iRowCount * scale.iPitch - (scale.iPitch - scale.iDot), static_cast<int>(iImHeight * c.ratio));
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopScales, LatticeScaleTest,
+                         testing::Values(ScaleCase{1.0, 4, 3}, ScaleCase{1.25, 5, 4}, ScaleCase{1.5, 6, 5},
+                                         ScaleCase{1.75, 7, 5}, ScaleCase{2.0, 8, 6}, ScaleCase{3.0, 12, 9}),
+                         [](const testing::TestParamInfo<ScaleCase> &testCase) {
+                             return "percent" + std::to_string(static_cast<int>(testCase.param.ratio * 100));
+                         });
+
+TEST(DotSurfaceTest, DrawScaledAtOneIsThePictureAndAtTwoThePictureDoubled)
+{
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(StartupCells());
+
+    std::vector<TDotSurface::TPixelWord> same(iImWidth * iImHeight);
+    surface.DrawScaled(TDotSurface::LatticeScaleFor(1.0), same.data(), iImWidth, iImHeight);
+    EXPECT_TRUE(std::equal(same.begin(), same.end(), surface.Bits()));
+
+    std::vector<TDotSurface::TPixelWord> doubled(4 * iImWidth * iImHeight);
+    surface.DrawScaled(TDotSurface::LatticeScaleFor(2.0), doubled.data(), 2 * iImWidth, 2 * iImHeight);
+    for (int y = 0; y < 2 * iImHeight; ++y)
+        for (int x = 0; x < 2 * iImWidth; ++x)
+            ASSERT_EQ(TDotSurface::ColorOf(doubled[static_cast<std::size_t>(y * 2 * iImWidth + x)]),
+                      surface.Pixel(x / 2, y / 2))
+                << x << "," << y;
 }
 
 TEST(DotSurfaceTest, StartsWhiteEdgeToEdge)

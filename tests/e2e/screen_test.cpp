@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -117,6 +118,7 @@ private slots:
     void closeBoxEndsTheProgram();
     // Offscreen, Qt knows no desktop and so no quit key; X11 has Ctrl+Q.
     void quitKeyEndsTheProgram();
+    void evenDotsAtOneAndAHalfTimes();
 
 private:
     QProcess program;
@@ -126,6 +128,10 @@ private:
 void ScreenTest::init()
 {
     program.setProgram(QStringLiteral(KVR305_PATH));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (QTest::currentTestFunction() == QLatin1String("evenDotsAtOneAndAHalfTimes"))
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
@@ -279,6 +285,25 @@ void ScreenTest::quitKeyEndsTheProgram()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+void ScreenTest::evenDotsAtOneAndAHalfTimes()
+{
+    // The window's place on the screen, in device pixels.
+    const QString geometry = Xdotool({"getwindowgeometry", "--shell", windowId});
+    QVERIFY2(geometry.contains("WIDTH=924\nHEIGHT=582"), qPrintable(geometry));
+    const QRegularExpressionMatch place = QRegularExpression("X=(\\d+)\nY=(\\d+)").match(geometry);
+    QVERIFY(place.hasMatch());
+    const QPoint origin = QPoint(place.captured(1).toInt(), place.captured(2).toInt()) + QPoint(24, 24);
+
+    auto evenRows = [&origin] {
+        const QImage screen = Screen();
+        const Runs row = RunsAlong(screen, origin + QPoint(0, 2), QPoint(1, 0), 804);
+        const Runs column = RunsAlong(screen, origin + QPoint(2, 0), QPoint(0, 1), 420);
+        return row.dots.size() == iColumnCount && column.dots.size() == iRowCount && AllEqual(row.dots + column.dots)
+            && AllEqual(row.lines + column.lines) && row.dots.front() == 5 && row.lines.front() == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(evenRows(), 10000);
 }
 
 QTEST_MAIN(ScreenTest)

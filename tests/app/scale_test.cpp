@@ -1,0 +1,84 @@
+// The picture at the desktop scale given in QT_SCALE_FACTOR: every dot a
+// square of one size in device pixels, every line one width and white.
+
+#include "kvr305u1.h"
+#include "picture.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace picture;
+
+
+class ScaleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dotsAndLinesAreUniformAlongARowAndAColumn();
+    void wholeScalesShowThePictureMagnified();
+
+private:
+    // Rendered as the window paints itself, at its device-pixel ratio.
+    QImage Frame() const { return window->grab().toImage(); }
+    QPoint ImageOrigin() const { return QPoint(qRound(16 * ratio), qRound(16 * ratio)); }
+
+    std::unique_ptr<TKVR305f1> window;
+    qreal ratio = 1;
+};
+
+void ScaleTest::initTestCase()
+{
+    window = std::make_unique<TKVR305f1>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ratio = window->devicePixelRatio();
+    qInfo("device-pixel ratio %g", ratio);
+    QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+}
+
+void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
+{
+    const QImage frame = Frame();
+    const int width = qRound(iImWidth * ratio);
+    const int height = qRound(iImHeight * ratio);
+    const QPoint origin = ImageOrigin();
+    // Through the middle of the first row and column of dots.
+    const int middle = qRound(ratio);
+
+    const Runs row = RunsAlong(frame, origin + QPoint(0, middle), QPoint(1, 0), width);
+    const Runs column = RunsAlong(frame, origin + QPoint(middle, 0), QPoint(0, 1), height);
+    qInfo("dots %d px, lines %d px", row.dots.value(0), row.lines.value(0));
+
+    QCOMPARE(row.dots.size(), iColumnCount);
+    QCOMPARE(column.dots.size(), iRowCount);
+    QVERIFY2(AllEqual(row.dots + column.dots), "dots of different sizes");
+    QVERIFY2(AllEqual(row.lines + column.lines), "lines of different widths");
+    QCOMPARE(row.dots.front(), qRound(3 * ratio));
+    QVERIFY(row.lines.front() >= 1);
+    // The first dot starts at the image's corner and the margin stays white.
+    QVERIFY(ColorAt(frame, origin.x(), origin.y()) != clWhite);
+    QCOMPARE(ColorAt(frame, origin.x() + width - 1, origin.y() + height - 1), clWhite);
+}
+
+void ScaleTest::wholeScalesShowThePictureMagnified()
+{
+    if (ratio != std::floor(ratio))
+        QSKIP("only whole scales magnify pixel for pixel");
+    const int scale = static_cast<int>(ratio);
+    TDotSurface expected(iImWidth, iImHeight);
+    expected.DrawAll(StartupCells());
+
+    const QImage frame = Frame();
+    const QPoint origin = ImageOrigin();
+    for (int y = 0; y < iImHeight * scale; ++y)
+        for (int x = 0; x < iImWidth * scale; ++x)
+            if (ColorAt(frame, origin.x() + x, origin.y() + y) != expected.Pixel(x / scale, y / scale))
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
+}
+
+QTEST_MAIN(ScaleTest)
+#include "scale_test.moc"
