@@ -80,6 +80,8 @@ void TImage::paintEvent(QPaintEvent *event)
     const QRect shown = event->rect() & view.rect();
     painter.drawImage(shown, shownImage, QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
     // Only if the widget were ever larger than its picture.
-    for (const QRect &uncovered : QRegion(event->rect()) - shown)
-        painter.fillRect(uncovered, palette().window());
+    if (shown != event->rect()) {
+        for (const QRect &uncovered : QRegion(event->rect()) - shown)
+            painter.fillRect(uncovered, palette().window());
+    }
 }
