@@ -65,6 +65,9 @@ void WindowTest::windowPlaceSizeAndTitle()
     QCOMPARE(window->windowTitle(), QStringLiteral("KVR305f1"));
     QCOMPARE(window->pos(), QPoint(426, 166));
     QCOMPARE(window->size(), QSize(616, 388));
+    const QList<QSize> iconSizes = window->windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
 void WindowTest::control_data()
