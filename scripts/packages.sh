@@ -4,9 +4,13 @@
 build_packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
 screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
-# Checks of the build: hardening-check, memcheck, and a trace of what the
-# program touches.
-check_packages=(devscripts valgrind strace)
+# Checks of the build: hardening-check, memcheck, a trace of what the program
+# touches, the Windows resource compiler with the headers it preprocesses
+# with, the desktop-file and AppStream validators, and the Debian package
+# tools.
+check_packages=(devscripts valgrind strace
+    binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
+    desktop-file-utils appstream dpkg-dev lintian fakeroot)
 
 ensure_packages() {
     local missing=() package
