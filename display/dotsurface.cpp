@@ -1,6 +1,7 @@
 #include "dotsurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -22,27 +23,28 @@ using TPixelWord = TDotSurface::TPixelWord;
 
 // Two neighbouring dots of one pixel row, each followed by its white gap.
 using TDotPair = TPixelWord __attribute__((vector_size(2 * iDotPitch * sizeof(TPixelWord))));
-
-// The cells as pixel words, in the grid's own order: converted in one pass
-// over contiguous memory, which vectorises, rather than once per dot.
-WIDE_STORES_WHERE_AVAILABLE
-void ConvertCells(const TCellColors &clCellColor, TPixelWord *cellWords)
-{
-    const TColor *const cells = clCellColor.front().data();
-    for (int cell = 0; cell < iColumnCount * iRowCount; ++cell)
-        cellWords[cell] = TDotSurface::PixelWordOf(cells[cell]);
-}
+using TDotPairBytes = std::uint8_t __attribute__((vector_size(sizeof(TDotPair))));
 
 WIDE_STORES_WHERE_AVAILABLE
-void DrawGrid(const TPixelWord *cellWords, TPixelWord *pixels, std::size_t stride)
+void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
 {
-    constexpr TPixelWord white = TDotSurface::PixelWordOf(clWhite);
+    static_assert(std::endian::native == std::endian::little);
     for (int cy = 0; cy <= BARRY; ++cy) {
         TPixelWord *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
         for (int cx = 0; cx < iColumnCount; cx += 2) {
-            const TPixelWord left = cellWords[cx * iRowCount + cy];
-            const TPixelWord right = cellWords[(cx + 1) * iRowCount + cy];
-            const TDotPair pair = {left, left, left, white, right, right, right, white};
+            // Built from the colours as they are and turned into pixel words
+            // all eight at once: 0x00BBGGRR lies in memory as R, G, B, 0, the
+            // pixel word 0xFFRRGGBB as B, G, R, FF.
+            const TColor left = clCellColor[cx][cy];
+            const TColor right = clCellColor[cx + 1][cy];
+            const TDotPair colours = {left, left, left, clWhite, right, right, right, clWhite};
+            TDotPairBytes bytes;
+            std::memcpy(&bytes, &colours, sizeof bytes);
+            bytes = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 18,
+                                            17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31);
+            TDotPair pair;
+            std::memcpy(&pair, &bytes, sizeof pair);
+            pair |= 0xFF000000u;
             TPixelWord *const dots = firstRow + cx * iDotPitch;
             std::memcpy(dots, &pair, sizeof pair);
             std::memcpy(dots + stride, &pair, sizeof pair);
@@ -57,7 +59,6 @@ TDotSurface::TDotSurface(int iPictureWidth, int iPictureHeight)
     : iWidth(std::max(iPictureWidth, 0))
     , iHeight(std::max(iPictureHeight, 0))
     , pixels(static_cast<std::size_t>(iWidth) * static_cast<std::size_t>(iHeight), PixelWordOf(clWhite))
-    , cellWords(iColumnCount * iRowCount)
 {
 }
 
@@ -114,8 +115,7 @@ void TDotSurface::DrawAll(const TCellColors &clCellColor)
     // with the white it has had since preparation: one pixel column more
     // than the grid spans.
     if (iWidth > iGridWidth && iHeight >= iGridHeight) {
-        ConvertCells(clCellColor, cellWords.data());
-        DrawGrid(cellWords.data(), pixels.data(), static_cast<std::size_t>(iWidth));
+        DrawGrid(clCellColor, pixels.data(), static_cast<std::size_t>(iWidth));
         return;
     }
     // A surface too small for the grid gets what fits, dot by dot.

@@ -23,7 +23,8 @@ public:
 
     static constexpr TPixelWord PixelWordOf(TColor clPixel)
     {
-        return 0xFF000000u | (clPixel & 0x00FF00u) | (clPixel & 0xFFu) << 16 | (clPixel >> 16 & 0xFFu);
+        // 0x00BBGGRR byte-reversed is 0xRRGGBB00.
+        return 0xFF000000u | __builtin_bswap32(clPixel) >> 8;
     }
     static constexpr TColor ColorOf(TPixelWord pixelWord)
     {
@@ -80,6 +81,4 @@ private:
     int iWidth;
     int iHeight;
     std::vector<TPixelWord> pixels;
-    // Scratch for DrawAll: the cells' colours as pixel words.
-    std::vector<TPixelWord> cellWords;
 };
