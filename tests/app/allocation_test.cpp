@@ -73,10 +73,7 @@ void AllocationTest::burstOfPressesAllocatesNothing()
 
     // And the presses did happen.
     TCellColors expected = StartupCells();
-    for (auto &column : expected)
-        for (TColor &cell : column)
-            for (int press = 0; press < 1002; ++press)
-                cell = RedStepped(cell);
+    StepRed(expected, 1002);
     QCOMPARE(DifferenceFrom(window.findChild<QWidget *>("imgIm")->grab().toImage(), expected), QString());
 }
 

@@ -33,6 +33,15 @@ inline TCellColors DotsOf(const QImage &image, QPoint origin = {})
     return cells;
 }
 
+// What that many presses of the red step make of the cells.
+inline void StepRed(TCellColors &cells, int presses = 1)
+{
+    for (auto &column : cells)
+        for (TColor &cell : column)
+            for (int press = 0; press < presses; ++press)
+                cell = RedStepped(cell);
+}
+
 inline TCellColors StartupCells()
 {
     TCellGrid grid;

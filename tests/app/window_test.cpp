@@ -181,9 +181,7 @@ void WindowTest::redStepMovesTheGradientsReds()
     TCellColors expected = DotsOf(Shown());
     for (int press = 0; press < 3; ++press) {
         Click("Button2");
-        for (auto &column : expected)
-            for (TColor &cell : column)
-                cell = RedStepped(cell);
+        StepRed(expected);
         QCOMPARE(DifferenceFrom(Shown(), expected), QString());
     }
     // The rightmost column's 254 exceeded 250: it fell to 0, then rose by 5 twice.
@@ -226,9 +224,7 @@ void WindowTest::spacePressesTheFocusedButton()
     QTest::keyClick(button2, Qt::Key_Space);
 
     TCellColors expected = StartupCells();
-    for (auto &column : expected)
-        for (TColor &cell : column)
-            cell = RedStepped(cell);
+    StepRed(expected);
     QCOMPARE(DifferenceFrom(Shown(), expected), QString());
 }
 

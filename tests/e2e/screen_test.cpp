@@ -162,14 +162,9 @@ void ScreenTest::buttonsChangeThePictureOnScreen()
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
 
     TCellColors expected = StartupCells();
-    auto stepRed = [&expected] {
-        for (auto &column : expected)
-            for (TColor &cell : column)
-                cell = RedStepped(cell);
-    };
 
     ClickAt(button2);
-    stepRed();
+    StepRed(expected);
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
 
     ClickAt(button1);
@@ -187,7 +182,7 @@ void ScreenTest::buttonsChangeThePictureOnScreen()
     QCOMPARE(DifferenceFrom(Screen(), expected, imageOrigin), QString());
 
     ClickAt(button2);
-    stepRed();
+    StepRed(expected);
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
 }
 
@@ -195,12 +190,6 @@ void ScreenTest::clickStormLosesNoPress()
 {
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
 
-    auto stepRed = [](TCellColors &cells, int presses) {
-        for (auto &column : cells)
-            for (TColor &cell : column)
-                for (int press = 0; press < presses; ++press)
-                    cell = RedStepped(cell);
-    };
     auto clicks = [](QPoint at, int count) {
         return QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()),
                            "click", "--repeat", QString::number(count), "--delay", "0", "1"};
@@ -213,12 +202,12 @@ void ScreenTest::clickStormLosesNoPress()
     TCellColors expected = StartupCells();
     for (int storm = 0; storm < 2; ++storm) {
         Xdotool(clicks(button2, 3000));
-        stepRed(expected, 3000);
+        StepRed(expected, 3000);
         QCOMPARE(DifferenceFrom(SettledScreen(), expected, imageOrigin), QString());
     }
     const qint64 residentBefore = ResidentKilobytes(program.processId());
     Xdotool(clicks(button2, 3000));
-    stepRed(expected, 3000);
+    StepRed(expected, 3000);
     QCOMPARE(DifferenceFrom(SettledScreen(), expected, imageOrigin), QString());
 
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
@@ -255,7 +244,7 @@ void ScreenTest::clickStormLosesNoPress()
     QElapsedTimer answer;
     answer.start();
     ClickAt(button2);
-    stepRed(expected, 1);
+    StepRed(expected);
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
     qInfo("one more press reached the screen after %lld ms", answer.elapsed());
     QVERIFY(answer.elapsed() < 1000);
