@@ -76,9 +76,11 @@ void TImage::paintEvent(QPaintEvent *event)
             scaledIsCurrent = true;
         }
     }
-    const QImage &shownImage = ratio != 1.0 && picture ? scaled : view;
     const QRect shown = event->rect() & view.rect();
-    painter.drawImage(shown, shownImage, QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
+    if (ratio != 1.0 && picture)
+        painter.drawImage(shown, scaled, QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
+    else
+        painter.drawImage(shown.topLeft(), view, shown);
     // Only if the widget were ever larger than its picture.
     if (shown != event->rect()) {
         for (const QRect &uncovered : QRegion(event->rect()) - shown)
