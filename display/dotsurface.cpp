@@ -99,12 +99,14 @@ void TDotSurface::DrawScaled(TLatticeScale scale, TPixelWord *target, int iTarge
         const int top = cy * scale.iPitch;
         const int bottom = std::min(top + scale.iDot, iTargetHeight);
         for (int cx = 0; cx <= BARRX && cx * iDotPitch < iWidth; ++cx) {
-            const TPixelWord dot = pixels[Index(cx * iDotPitch, cy * iDotPitch)];
             const int left = cx * scale.iPitch;
+            if (left >= iTargetWidth)
+                break;
             const int right = std::min(left + scale.iDot, iTargetWidth);
+            const TPixelWord dot = pixels[Index(cx * iDotPitch, cy * iDotPitch)];
             for (int y = top; y < bottom; ++y)
                 std::fill(target + static_cast<std::size_t>(y) * stride + left,
-                          target + static_cast<std::size_t>(y) * stride + std::max(left, right), dot);
+                          target + static_cast<std::size_t>(y) * stride + right, dot);
         }
     }
 }

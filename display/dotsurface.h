@@ -21,15 +21,12 @@ class TDotSurface
 public:
     using TPixelWord = std::uint32_t;
 
+    // 0x00BBGGRR and 0xRRGGBB00 are each other byte-reversed.
     static constexpr TPixelWord PixelWordOf(TColor clPixel)
     {
-        // 0x00BBGGRR byte-reversed is 0xRRGGBB00.
         return 0xFF000000u | __builtin_bswap32(clPixel) >> 8;
     }
-    static constexpr TColor ColorOf(TPixelWord pixelWord)
-    {
-        return (pixelWord & 0x00FF00u) | (pixelWord & 0xFFu) << 16 | (pixelWord >> 16 & 0xFFu);
-    }
+    static constexpr TColor ColorOf(TPixelWord pixelWord) { return __builtin_bswap32(pixelWord << 8); }
 
     static constexpr int iDotPitch = 4;
     static constexpr int iDotSize = 3;
