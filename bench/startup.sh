@@ -19,7 +19,10 @@ export DISPLAY=:$display
 declare -A times memories
 for ((run = 1; run <= runs; ++run)); do
     for program in app/KVR305 bench/plain_window; do
-        read -r ms kb < <("$stopwatch" "$build_dir/$program" 2>/dev/null)
+        if ! read -r ms kb < <("$stopwatch" "$build_dir/$program" 2> >(grep -v XDG_RUNTIME_DIR >&2)); then
+            echo "run $run of $program: no measurement" >&2
+            continue
+        fi
         times[$program]+="$ms "
         memories[$program]+="$kb "
     done
@@ -28,7 +31,8 @@ done
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 for program in app/KVR305 bench/plain_window; do
     printf '%-20s first frame %7.1f ms (median of %d)   peak resident %6d kB\n' "$(basename "$program")" \
-        "$(echo "${times[$program]}" | median)" "$runs" "$(echo "${memories[$program]}" | median)"
+        "$(echo "${times[$program]}" | median)" "$(echo "${times[$program]}" | wc -w)" \
+        "$(echo "${memories[$program]}" | median)"
 done
 awk -v t1="$(echo "${times[app/KVR305]}" | median)" -v t2="$(echo "${times[bench/plain_window]}" | median)" \
     -v m1="$(echo "${memories[app/KVR305]}" | median)" -v m2="$(echo "${memories[bench/plain_window]}" | median)" \
