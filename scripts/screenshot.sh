@@ -15,6 +15,6 @@ xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten tcp' s
     "$1" & program=$!
     timeout 20 xdotool search --sync --onlyvisible --name "^KVR305f1$" >/dev/null
     sleep 1
-    xwd -root -silent | convert xwd:- -crop 616x388+426+166 +repage docs/screenshot.png
+    xwd -root -silent | convert xwd:- -crop 616x388+426+166 +repage -strip docs/screenshot.png
     kill $program' sh "$build_dir/app/KVR305"
 echo "wrote docs/screenshot.png"
