@@ -61,29 +61,32 @@ bool TImage::event(QEvent *event)
 void TImage::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const qreal ratio = devicePixelRatio();
-    if (ratio != 1.0 && picture) {
-        const QSize deviceSize(qCeil(picture->Width() * ratio), qCeil(picture->Height() * ratio));
-        if (scaled.size() != deviceSize || scaled.devicePixelRatio() != ratio) {
-            scaled = QImage(deviceSize, QImage::Format_RGB32);
-            scaled.setDevicePixelRatio(ratio);
-            scaledIsCurrent = false;
-        }
-        if (!scaledIsCurrent) {
-            picture->DrawScaled(TDotSurface::LatticeScaleFor(ratio),
-                                reinterpret_cast<TDotSurface::TPixelWord *>(scaled.bits()), scaled.width(),
-                                scaled.height());
-            scaledIsCurrent = true;
-        }
-    }
     const QRect shown = event->rect() & view.rect();
-    if (ratio != 1.0 && picture)
-        painter.drawImage(shown, scaled, QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
-    else
+    const qreal ratio = devicePixelRatio();
+    if (ratio == 1.0 || !picture)
         painter.drawImage(shown.topLeft(), view, shown);
+    else
+        painter.drawImage(shown, ScaledPicture(ratio),
+                          QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
     // Only if the widget were ever larger than its picture.
     if (shown != event->rect()) {
         for (const QRect &uncovered : QRegion(event->rect()) - shown)
             painter.fillRect(uncovered, palette().window());
     }
+}
+
+const QImage &TImage::ScaledPicture(qreal ratio)
+{
+    const QSize deviceSize(qCeil(picture->Width() * ratio), qCeil(picture->Height() * ratio));
+    if (scaled.size() != deviceSize || scaled.devicePixelRatio() != ratio) {
+        scaled = QImage(deviceSize, QImage::Format_RGB32);
+        scaled.setDevicePixelRatio(ratio);
+        scaledIsCurrent = false;
+    }
+    if (!scaledIsCurrent) {
+        picture->DrawScaled(TDotSurface::LatticeScaleFor(ratio), reinterpret_cast<TDotSurface::TPixelWord *>(scaled.bits()),
+                            scaled.width(), scaled.height());
+        scaledIsCurrent = true;
+    }
+    return scaled;
 }

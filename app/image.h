@@ -29,6 +29,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The picture redrawn at the screen's resolution, when it has changed.
+    const QImage &ScaledPicture(qreal ratio);
+
     std::optional<TDotSurface> picture;
     // Shares the picture's pixels, so nothing is converted or copied.
     QImage view;
