@@ -84,8 +84,8 @@ const QImage &TImage::ScaledPicture(qreal ratio)
         scaledIsCurrent = false;
     }
     if (!scaledIsCurrent) {
-        picture->DrawScaled(TDotSurface::LatticeScaleFor(ratio), reinterpret_cast<TDotSurface::TPixelWord *>(scaled.bits()),
-                            scaled.width(), scaled.height());
+        auto *const words = reinterpret_cast<TDotSurface::TPixelWord *>(scaled.bits());
+        picture->DrawScaled(TDotSurface::LatticeScaleFor(ratio), words, scaled.width(), scaled.height());
         scaledIsCurrent = true;
     }
     return scaled;
