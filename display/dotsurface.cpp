@@ -5,14 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-// A redraw is bound by the number of stores, and 32-byte stores bring it
-// down to about the cost of clearing the surface. Where the compiler can, it
-// builds a second copy of such a function for processors with AVX2 and the
-// loader picks the copy that fits the processor.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define WIDE_STORES_WHERE_AVAILABLE __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDE_STORES_WHERE_AVAILABLE
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -25,16 +19,16 @@ using TPixelWord = TDotSurface::TPixelWord;
 using TDotPair = TPixelWord __attribute__((vector_size(2 * iDotPitch * sizeof(TPixelWord))));
 using TDotPairBytes = std::uint8_t __attribute__((vector_size(sizeof(TDotPair))));
 
-WIDE_STORES_WHERE_AVAILABLE
-void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
+// A redraw is bound by the number of stores: each pair of dots is one
+// 32-byte store per pixel row, built from the colours as they are and turned
+// into pixel words all eight at once (0x00BBGGRR lies in memory as R, G, B,
+// 0; the pixel word 0xFFRRGGBB as B, G, R, FF).
+void DrawGridPortably(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
 {
     static_assert(std::endian::native == std::endian::little);
     for (int cy = 0; cy <= BARRY; ++cy) {
         TPixelWord *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
         for (int cx = 0; cx < iColumnCount; cx += 2) {
-            // Built from the colours as they are and turned into pixel words
-            // all eight at once: 0x00BBGGRR lies in memory as R, G, B, 0, the
-            // pixel word 0xFFRRGGBB as B, G, R, FF.
             const TColor left = clCellColor[cx][cy];
             const TColor right = clCellColor[cx + 1][cy];
             const TDotPair colours = {left, left, left, clWhite, right, right, right, clWhite};
@@ -52,6 +46,46 @@ void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t st
         }
     }
 }
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// The same with AVX2, picked when the program loads on a processor that has
+// it. Spelt out because the compiler builds each pair with a chain of
+// shuffles, which then bound the loop: broadcasting each colour from memory
+// and blending takes a single shuffle per pair, the byte swap.
+__attribute__((target("avx2"))) void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels,
+                                              std::size_t stride)
+{
+    const __m256i swapRedAndBlue = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0,
+                                                    3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i white = _mm256_set1_epi32(static_cast<int>(TDotSurface::PixelWordOf(clWhite)));
+    for (int cy = 0; cy <= BARRY; ++cy) {
+        TPixelWord *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
+        for (int cx = 0; cx < iColumnCount; cx += 2) {
+            const __m256i left = _mm256_set1_epi32(static_cast<int>(clCellColor[cx][cy]));
+            const __m256i right = _mm256_set1_epi32(static_cast<int>(clCellColor[cx + 1][cy]));
+            const __m256i colours = _mm256_blend_epi32(left, right, 0xF0);
+            const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(colours, swapRedAndBlue), opaque);
+            const __m256i pair = _mm256_blend_epi32(words, white, 0x88);
+            TPixelWord *const dots = firstRow + cx * iDotPitch;
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dots), pair);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dots + stride), pair);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dots + 2 * stride), pair);
+        }
+    }
+}
+
+__attribute__((target("default"))) void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels,
+                                                 std::size_t stride)
+{
+    DrawGridPortably(clCellColor, pixels, stride);
+}
+#else
+void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
+{
+    DrawGridPortably(clCellColor, pixels, stride);
+}
+#endif
 
 } // namespace
 
