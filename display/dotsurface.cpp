@@ -1,5 +1,7 @@
 #include "dotsurface.h"
 
+#include "drawgrid.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -18,6 +20,8 @@ using TPixelWord = TDotSurface::TPixelWord;
 // Two neighbouring dots of one pixel row, each followed by its white gap.
 using TDotPair = TPixelWord __attribute__((vector_size(2 * iDotPitch * sizeof(TPixelWord))));
 using TDotPairBytes = std::uint8_t __attribute__((vector_size(sizeof(TDotPair))));
+
+} // namespace
 
 // A redraw is bound by the number of stores: each pair of dots is one
 // 32-byte store per pixel row, built from the colours as they are and turned
@@ -46,6 +50,8 @@ void DrawGridPortably(const TCellColors &clCellColor, TPixelWord *pixels, std::s
         }
     }
 }
+
+namespace {
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 // The same with AVX2, picked when the program loads on a processor that has

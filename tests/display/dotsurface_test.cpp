@@ -1,4 +1,5 @@
 #include "dotsurface.h"
+#include "drawgrid.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,18 @@ TEST(DotSurfaceTest, DrawAllGivesThePictureOfOneDrawRectPerCell)
     TDotSurface surface(iImWidth, iImHeight);
     surface.DrawAll(cells);
     ExpectSamePicture(surface, DrawnDotByDot(cells, iImWidth, iImHeight));
+}
+
+// The loop processors without AVX2 take gives the same picture.
+TEST(DotSurfaceTest, PortableRedrawGivesThePictureOfOneDrawRectPerCell)
+{
+    const TCellColors cells = StartupCells();
+    TDotSurface surface(iImWidth, iImHeight);
+    std::vector<TDotSurface::TPixelWord> pixels(surface.Bits(), surface.Bits() + iImWidth * iImHeight);
+    DrawGridPortably(cells, pixels.data(), iImWidth);
+
+    const TDotSurface expected = DrawnDotByDot(cells, iImWidth, iImHeight);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), expected.Bits()));
 }
 
 TEST(DotSurfaceTest, CornerPixelsShowTheirCellsOrStayWhite)
