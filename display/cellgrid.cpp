@@ -48,7 +48,6 @@ void TCellGrid::RedStep()
     }
 }
 
-
 void TCellGrid::Randomize()
 {
     random.Randomize();
