@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachelineallocator.h"
 #include "cellgrid.h"
 #include "color.h"
 
@@ -65,7 +66,7 @@ public:
     int Height() const { return iHeight; }
     TColor Pixel(int x, int y) const { return ColorOf(pixels[Index(x, y)]); }
 
-    // Width() words per row, no padding.
+    // Width() words per row, no padding, from the start of a cache line.
     const TPixelWord *Bits() const { return pixels.data(); }
 
 private:
@@ -77,5 +78,5 @@ private:
 
     int iWidth;
     int iHeight;
-    std::vector<TPixelWord> pixels;
+    std::vector<TPixelWord, TCacheLineAllocator<TPixelWord>> pixels;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,15 @@ TEST(DotSurfaceTest, StartsWhiteEdgeToEdge)
     for (int y = 0; y < iImHeight; ++y)
         for (int x = 0; x < iImWidth; ++x)
             ASSERT_EQ(surface.Pixel(x, y), clWhite);
+}
+
+// Redraw speed depends on it: a misaligned picture splits half its stores.
+TEST(DotSurfaceTest, PixelsStartOnACacheLine)
+{
+    for (const int iPictureWidth : {536, 1, 7}) {
+        const TDotSurface surface(iPictureWidth, 3);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(surface.Bits()) % 64, 0u) << iPictureWidth;
+    }
 }
 
 TEST(DotSurfaceTest, DrawRectSetsTheNinePixelsOfOneDotOnly)
