@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Checks the hardening Debian asks of a binary. Control-flow protection is
-# not built by Debian 12's toolchain, so it is not asked for.
+# Checks the hardening Debian asks of a binary, and that it loads only the
+# system's libraries. Control-flow protection is not built by Debian 12's
+# toolchain, so it is not asked for.
 set -euo pipefail
 binary=$1
+
+# The system's libraries only: a run path is searched first, and an empty
+# entry in one means the working directory.
+if search_path=$(readelf -d "$binary" | grep -E '\((RPATH|RUNPATH)\)'); then
+    echo "libraries are looked for outside the system's path first:$search_path"
+    exit 1
+fi
 
 if hardening-check --nocfprotection "$binary"; then
     exit 0
