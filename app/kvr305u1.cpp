@@ -1,5 +1,6 @@
 #include "kvr305u1.h"
 
+#include "appicon.h"
 #include "ui_kvr305f1.h"
 
 #include <QApplication>
@@ -21,10 +22,7 @@ TKVR305f1::TKVR305f1(QWidget *parent)
     // setupUi sizes a top-level form but leaves its place on the screen to
     // the caller.
     move(formPosition);
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/kvr305-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    setWindowIcon(AppIcon());
 
     connect(ui->buQuit, &QPushButton::clicked, this, &TKVR305f1::buQuitClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TKVR305f1::Button1Click);

@@ -1,39 +1,22 @@
-// Draws the application icon, a few coloured dots on a white lattice, at
-// every size the desktops ask for, and writes them as PNG files and as one
-// Windows .ico. The committed icons are this program's output; run it again
-// after changing the artwork:
+// Writes the application icon at every size as PNG files and as one Windows
+// .ico, for the desktops that show it before the program runs. The
+// committed icons are this program's output; run it again after changing
+// the artwork in app/appicon.cpp:
 //
 //   make_icons OUTPUT_FOLDER
+
+#include "appicon.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QtEndian>
 
 #include <cstdio>
 
 namespace {
-
-constexpr int iconSizes[] = {16, 32, 48, 64, 128, 256};
-constexpr int dotsPerSide = 4;
-
-// Four by four dots on a four-pixel pitch at 16 pixels, scaled by whole
-// pixels: red rises to the right and green downwards, as the gradient does.
-QImage Icon(int size)
-{
-    QImage icon(size, size, QImage::Format_ARGB32);
-    icon.fill(Qt::white);
-    const int pitch = size / dotsPerSide;
-    const int dot = pitch * 3 / 4;
-    QPainter painter(&icon);
-    for (int cx = 0; cx < dotsPerSide; ++cx)
-        for (int cy = 0; cy < dotsPerSide; ++cy)
-            painter.fillRect(cx * pitch, cy * pitch, dot, dot, QColor(40 + 70 * cx, 40 + 70 * cy, 220 - 30 * (cx + cy)));
-    return icon;
-}
 
 QByteArray Png(const QImage &image)
 {
@@ -123,8 +106,8 @@ int main(int argc, char *argv[])
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     QList<QImage> largestFirst;
-    for (int size : iconSizes) {
-        const QImage icon = Icon(size);
+    for (int size : appIconSizes) {
+        const QImage icon = AppIconImage(size);
         largestFirst.prepend(icon);
         if (!Write(output.filePath(QStringLiteral("kvr305-%1.png").arg(size)), Png(icon)))
             return 1;

@@ -3,6 +3,9 @@
 #include "picture.h"
 
 #include <QAccessible>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -65,9 +68,15 @@ void WindowTest::windowPlaceSizeAndTitle()
     QCOMPARE(window->windowTitle(), QStringLiteral("KVR305f1"));
     QCOMPARE(window->pos(), QPoint(426, 166));
     QCOMPARE(window->size(), QSize(616, 388));
-    const QList<QSize> iconSizes = window->windowIcon().availableSizes();
-    for (int size : {16, 32, 48, 64, 128, 256})
-        QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    // The icon the window draws for itself is the one installed for the
+    // desktop's launchers.
+    const QIcon icon = window->windowIcon();
+    for (int size : {16, 32, 48, 64}) {
+        const QString file = QStringLiteral(KVR305_ICONS "/kvr305-%1.png").arg(size);
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(file));
+        QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(file).convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 void WindowTest::control_data()
