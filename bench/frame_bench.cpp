@@ -82,6 +82,21 @@ void BM_PlainButtonClick(benchmark::State &state)
 }
 BENCHMARK(BM_PlainButtonClick);
 
+// A press without the button's own frames: click() emits clicked but,
+// unlike a mouse press and release, repaints nothing at once.
+void BM_ClickedToFrame(benchmark::State &state)
+{
+    TKVR305f1 window;
+    if (!Shown(state, window))
+        return;
+    auto *button2 = window.findChild<QPushButton *>("Button2");
+    for (auto _ : state) {
+        button2->click();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ClickedToFrame);
+
 void BM_PictureRepaint(benchmark::State &state)
 {
     TKVR305f1 window;
