@@ -4,8 +4,8 @@
 #include <new>
 
 // Storage that starts on a cache line. malloc hands large blocks out 16 bytes
-// past a page boundary, which makes every other 32-byte store of a redraw
-// straddle two lines and costs the redraw about a third of its speed.
+// past a page boundary, where every other 32-byte store of a redraw
+// straddles two lines: the redraw took about a fifth longer.
 template <class T>
 struct TCacheLineAllocator {
     using value_type = T;
