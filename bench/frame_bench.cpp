@@ -33,38 +33,34 @@ private:
     QImage image;
 };
 
-template <typename TWidget>
-bool Shown(benchmark::State &state, TWidget &widget)
+// Shows the window, then times the action, each time until the frame it
+// asks for is in the backing store.
+template <typename TAction>
+void TimeFrames(benchmark::State &state, QWidget &window, TAction action)
 {
-    widget.show();
-    if (QTest::qWaitForWindowExposed(&widget))
-        return true;
-    state.SkipWithError("the window was not shown");
-    return false;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    for (auto _ : state) {
+        action();
+        QCoreApplication::processEvents();
+    }
 }
 
 void BM_StaticRepaint(benchmark::State &state)
 {
     StaticImage widget;
-    if (!Shown(state, widget))
-        return;
-    for (auto _ : state) {
-        widget.update();
-        QCoreApplication::processEvents();
-    }
+    TimeFrames(state, widget, [&] { widget.update(); });
 }
 BENCHMARK(BM_StaticRepaint);
 
 void BM_ClickToFrame(benchmark::State &state)
 {
     TKVR305f1 window;
-    if (!Shown(state, window))
-        return;
     auto *button2 = window.findChild<QPushButton *>("Button2");
-    for (auto _ : state) {
-        QTest::mouseClick(button2, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
+    TimeFrames(state, window, [&] { QTest::mouseClick(button2, Qt::LeftButton); });
 }
 BENCHMARK(BM_ClickToFrame);
 
@@ -73,12 +69,7 @@ void BM_PlainButtonClick(benchmark::State &state)
 {
     QPushButton button(QStringLiteral("Button2"));
     button.resize(75, 25);
-    if (!Shown(state, button))
-        return;
-    for (auto _ : state) {
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
+    TimeFrames(state, button, [&] { QTest::mouseClick(&button, Qt::LeftButton); });
 }
 BENCHMARK(BM_PlainButtonClick);
 
@@ -87,26 +78,16 @@ BENCHMARK(BM_PlainButtonClick);
 void BM_ClickedToFrame(benchmark::State &state)
 {
     TKVR305f1 window;
-    if (!Shown(state, window))
-        return;
     auto *button2 = window.findChild<QPushButton *>("Button2");
-    for (auto _ : state) {
-        button2->click();
-        QCoreApplication::processEvents();
-    }
+    TimeFrames(state, window, [&] { button2->click(); });
 }
 BENCHMARK(BM_ClickedToFrame);
 
 void BM_PictureRepaint(benchmark::State &state)
 {
     TKVR305f1 window;
-    if (!Shown(state, window))
-        return;
     auto *image = window.findChild<QWidget *>("imgIm");
-    for (auto _ : state) {
-        image->update();
-        QCoreApplication::processEvents();
-    }
+    TimeFrames(state, window, [&] { image->update(); });
 }
 BENCHMARK(BM_PictureRepaint);
 
