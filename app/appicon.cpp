@@ -19,9 +19,12 @@ QImage AppIconImage(int size)
     const int pitch = size / dotsPerSide;
     const int dot = pitch * 3 / 4;
     QPainter painter(&icon);
-    for (int cx = 0; cx < dotsPerSide; ++cx)
-        for (int cy = 0; cy < dotsPerSide; ++cy)
-            painter.fillRect(cx * pitch, cy * pitch, dot, dot, QColor(40 + 70 * cx, 40 + 70 * cy, 220 - 30 * (cx + cy)));
+    for (int cx = 0; cx < dotsPerSide; ++cx) {
+        for (int cy = 0; cy < dotsPerSide; ++cy) {
+            const QColor colour(40 + 70 * cx, 40 + 70 * cy, 220 - 30 * (cx + cy));
+            painter.fillRect(cx * pitch, cy * pitch, dot, dot, colour);
+        }
+    }
     return icon;
 }
 
