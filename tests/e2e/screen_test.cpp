@@ -44,20 +44,38 @@ QImage Screen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
-// The screen once it has stopped changing: after a burst of clicks the
-// picture repeats every 52 red steps, so only a picture that holds still
-// tells that every click has been handled.
-QImage SettledScreen()
+// Processor time the program has used so far, in clock ticks.
+qint64 ProcessorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // Counted from the state, the field after the command name (which may
+    // hold spaces): user time is the 12th field, system time the 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+// The screen once the program has handled every click. The picture repeats
+// every 52 red steps, so a screen that looks the same a second later may
+// still be moving; a program that has also stopped using the processor has
+// nothing left to handle.
+QImage SettledScreen(qint64 pid)
 {
     QImage last = Screen();
+    qint64 ticks = ProcessorTicks(pid);
     QElapsedTimer waiting;
     waiting.start();
     while (waiting.elapsed() < 120000) {
         QTest::qWait(1000);
         QImage now = Screen();
-        if (now == last)
+        const qint64 ticksNow = ProcessorTicks(pid);
+        // Up to 20 ms in that second for what an idle Qt program still does.
+        if (now == last && ticksNow - ticks <= 2)
             return now;
         last = std::move(now);
+        ticks = ticksNow;
     }
     return {};
 }
@@ -203,12 +221,12 @@ void ScreenTest::clickStormLosesNoPress()
     for (int storm = 0; storm < 2; ++storm) {
         Xdotool(clicks(button2, 3000));
         StepRed(expected, 3000);
-        QCOMPARE(DifferenceFrom(SettledScreen(), expected, imageOrigin), QString());
+        QCOMPARE(DifferenceFrom(SettledScreen(program.processId()), expected, imageOrigin), QString());
     }
     const qint64 residentBefore = ResidentKilobytes(program.processId());
     Xdotool(clicks(button2, 3000));
     StepRed(expected, 3000);
-    QCOMPARE(DifferenceFrom(SettledScreen(), expected, imageOrigin), QString());
+    QCOMPARE(DifferenceFrom(SettledScreen(program.processId()), expected, imageOrigin), QString());
 
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
     // picture must be the second gradient stepped 77 times, blue as drawn.
@@ -225,7 +243,7 @@ void ScreenTest::clickStormLosesNoPress()
         }
         return true;
     };
-    const QImage settled = SettledScreen();
+    const QImage settled = SettledScreen(program.processId());
     QVERIFY(redsAndGreensAre(DotsOf(settled, imageOrigin), 77));
     expected = DotsOf(settled, imageOrigin);
     QCOMPARE(DifferenceFrom(settled, expected, imageOrigin), QString());
