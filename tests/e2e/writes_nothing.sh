@@ -87,7 +87,7 @@ report "with a runtime folder" "$work/with-runtime" "$(findings "$work/with-runt
 # folder, empty, is all there may be.
 user=$(id -un)
 run_traced "$work/without-runtime" HOME="$work/home" TMPDIR="$work/tmp"
-report "without a runtime folder" "$work/without-runtime" \
+report "without a runtime folder, besides Qt's own empty one," "$work/without-runtime" \
     "$(findings "$work/without-runtime" \
         "^[0-9]+ +mkdir\(\"$work/tmp/runtime-$user\", 0700\) = 0$|sun_path=\"/var/run/nscd/socket\"\}, [0-9]+\) = -1 ENOENT")"
 left=$(find "$work/tmp" -mindepth 1 ! -path "$work/tmp/runtime-$user")
