@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void dotsAndLinesAreUniformAlongARowAndAColumn();
     void wholeScalesShowThePictureMagnified();
+    void belowOneEveryPixelIsPainted();
 
 private:
     // Rendered as the window paints itself, at its device-pixel ratio.
@@ -42,6 +43,8 @@ void ScaleTest::initTestCase()
 
 void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
 {
+    if (ratio < 1)
+        QSKIP("below 1, Qt paints widgets at their full size");
     const QImage frame = Frame();
     const int width = qRound(iImWidth * ratio);
     const int height = qRound(iImHeight * ratio);
@@ -77,6 +80,33 @@ void ScaleTest::wholeScalesShowThePictureMagnified()
         for (int x = 0; x < iImWidth * scale; ++x)
             if (ColorAt(frame, origin.x() + x, origin.y() + y) != reference::PixelOf(expected, x / scale, y / scale))
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
+}
+
+// Qt's painters do not scale down: below 1 the window shows its controls at
+// their full size, cut off where the smaller window ends. Every pixel of it
+// must still be painted: the picture as at 1, the rest the window's own.
+void ScaleTest::belowOneEveryPixelIsPainted()
+{
+    if (ratio >= 1)
+        QSKIP("only below 1");
+    const QImage frame = Frame();
+    const QColor windowColour = window->palette().window().color();
+    const Rgb background =
+        reference::FromChannels(windowColour.red(), windowColour.green(), windowColour.blue());
+    const Cells startup = StartupCells();
+    const QPoint origin(16, 16);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const Rgb shown = ColorAt(frame, x, y);
+            const QPoint inPicture = QPoint(x, y) - origin;
+            const bool onPicture = inPicture.x() >= 0 && inPicture.y() >= 0 && inPicture.x() < iImWidth
+                                   && inPicture.y() < iImHeight;
+            if (shown != background
+                && !(onPicture && shown == reference::PixelOf(startup, inPicture.x(), inPicture.y())))
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3").arg(x).arg(y).arg(shown, 6, 16)));
+        }
+    }
+    QCOMPARE(ColorAt(frame, origin.x(), origin.y()), startup[0][0]);
 }
 
 QTEST_MAIN(ScaleTest)
