@@ -13,11 +13,10 @@ check_packages=(devscripts valgrind strace
     desktop-file-utils appstream dpkg-dev lintian fakeroot)
 # The Windows program: MinGW-w64 with the POSIX thread model for both
 # architectures, GoogleTest's source to build its tests with, and Wine for
-# 64 and 32 bits to run them (wine32 comes from the i386 architecture), with
-# its own fonts (Marlett draws the caption buttons of the frames it draws).
+# 64 and 32 bits to run them (wine32 comes from the i386 architecture).
 windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev
-    googletest wine wine64 wine32:i386 fonts-wine)
+    googletest wine wine64 wine32:i386)
 
 ensure_packages() {
     local missing=() package
