@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QtMath>
 #include <QPainter>
@@ -29,6 +31,26 @@ void TImage::PictureChanged()
     update();
 }
 
+void TImage::AnnounceChange(const char *whatChanged)
+{
+    lastChange = whatChanged;
+    // Every dot may have changed colour.
+    QAccessibleTableModelChangeEvent recoloured(this, QAccessibleTableModelChangeEvent::DataChanged);
+    recoloured.setFirstRow(0);
+    recoloured.setLastRow(BARRY);
+    recoloured.setFirstColumn(0);
+    recoloured.setLastColumn(BARRX);
+    QAccessible::updateAccessibility(&recoloured);
+    // Also when the words are the last press's: the picture changed again.
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+}
+
+QString TImage::ChangeDescription() const
+{
+    return lastChange ? tr(lastChange) : QString();
+}
+
 bool TImage::event(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
@@ -54,8 +76,27 @@ bool TImage::event(QEvent *event)
     // Stays while the mouse rests on this dot.
     const QRect dotRect(dot->cx * TDotSurface::iDotPitch, dot->cy * TDotSurface::iDotPitch,
                         TDotSurface::iDotSize, TDotSurface::iDotSize);
+    const bool tipWasShown = QToolTip::isVisible();
     QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text, this, dotRect);
+    // A tip that stays and only changes its text is announced by Qt as a
+    // change of name.
+    if (!tipWasShown)
+        AnnounceToolTip();
     return true;
+}
+
+void TImage::AnnounceToolTip()
+{
+    if (!QAccessible::isActive())
+        return;
+    // QToolTip keeps its label to itself; it is the one visible tooltip window.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible()) {
+            QAccessibleEvent shown(window, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&shown);
+        }
+    }
 }
 
 void TImage::paintEvent(QPaintEvent *event)
