@@ -53,15 +53,15 @@ void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
     const Runs column = RunsAlong(frame, origin + QPoint(middle, 0), QPoint(0, 1), height);
     qInfo("dots %d px, lines %d px", row.dots.value(0), row.lines.value(0));
 
-    QCOMPARE(row.dots.size(), iColumnCount);
-    QCOMPARE(column.dots.size(), iRowCount);
+    QCOMPARE(row.dots.size(), reference::columns);
+    QCOMPARE(column.dots.size(), reference::rows);
     QVERIFY2(AllEqual(row.dots + column.dots), "dots of different sizes");
     QVERIFY2(AllEqual(row.lines + column.lines), "lines of different widths");
     QCOMPARE(row.dots.front(), qRound(3 * ratio));
     QVERIFY(row.lines.front() >= 1);
     // The first dot starts at the image's corner and the margin stays white.
-    QVERIFY(ColorAt(frame, origin.x(), origin.y()) != clWhite);
-    QCOMPARE(ColorAt(frame, origin.x() + width - 1, origin.y() + height - 1), clWhite);
+    QVERIFY(ColorAt(frame, origin.x(), origin.y()) != reference::white);
+    QCOMPARE(ColorAt(frame, origin.x() + width - 1, origin.y() + height - 1), reference::white);
 }
 
 void ScaleTest::wholeScalesShowThePictureMagnified()
@@ -69,14 +69,13 @@ void ScaleTest::wholeScalesShowThePictureMagnified()
     if (ratio != std::floor(ratio))
         QSKIP("only whole scales magnify pixel for pixel");
     const int scale = static_cast<int>(ratio);
-    TDotSurface expected(iImWidth, iImHeight);
-    expected.DrawAll(StartupCells());
+    const Cells expected = StartupCells();
 
     const QImage frame = Frame();
     const QPoint origin = ImageOrigin();
     for (int y = 0; y < iImHeight * scale; ++y)
         for (int x = 0; x < iImWidth * scale; ++x)
-            if (ColorAt(frame, origin.x() + x, origin.y() + y) != expected.Pixel(x / scale, y / scale))
+            if (ColorAt(frame, origin.x() + x, origin.y() + y) != reference::PixelOf(expected, x / scale, y / scale))
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
 }
 
