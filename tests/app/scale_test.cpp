@@ -4,10 +4,13 @@
 #include "kvr305u1.h"
 #include "picture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QWidget>
+#include <QtMath>
 
 #include <cmath>
+#include <utility>
 
 using namespace picture;
 
@@ -20,6 +23,7 @@ private slots:
     void initTestCase();
     void dotsAndLinesAreUniformAlongARowAndAColumn();
     void wholeScalesShowThePictureMagnified();
+    void cellsLieOnTheirDots();
 
 private:
     // Rendered as the window paints itself, at its device-pixel ratio.
@@ -77,6 +81,37 @@ void ScaleTest::wholeScalesShowThePictureMagnified()
         for (int x = 0; x < iImWidth * scale; ++x)
             if (ColorAt(frame, origin.x() + x, origin.y() + y) != reference::PixelOf(expected, x / scale, y / scale))
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
+}
+
+
+// Assistive technology learns where a dot is in device-independent pixels;
+// at the screen's scale that is the dot as drawn, as near as whole pixels
+// allow, and a point on the dot finds its cell.
+void ScaleTest::cellsLieOnTheirDots()
+{
+    const QImage frame = Frame();
+    const QPoint origin = ImageOrigin();
+    const Runs firstRow = RunsAlong(frame, origin + QPoint(0, qRound(ratio)), QPoint(1, 0), qRound(iImWidth * ratio));
+    const int dot = firstRow.dots.front();
+    const int pitch = dot + firstRow.lines.front();
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>("imgIm"));
+    const QPoint windowOrigin = window->mapToGlobal(QPoint(0, 0));
+
+    for (const auto &[column, row] : {std::pair{0, 0}, {1, 2}, {64, 31}, {127, 0}, {127, 63}}) {
+        QAccessibleInterface *cell = picture->tableInterface()->cellAt(row, column);
+        QVERIFY(cell);
+        // In device pixels of the window, as drawn and as told.
+        const QRect square(origin + QPoint(column * pitch, row * pitch), QSize(dot, dot));
+        const QRectF told(QPointF(cell->rect().topLeft() - windowOrigin) * ratio, QSizeF(cell->rect().size()) * ratio);
+        const QString where = QStringLiteral("cell (%1, %2)").arg(column).arg(row);
+        QVERIFY2(qAbs(told.left() - square.left()) < 1 && qAbs(told.top() - square.top()) < 1, qPrintable(where));
+        QVERIFY2(qAbs(told.right() - square.right() - 1) < 1 && qAbs(told.bottom() - square.bottom() - 1) < 1,
+                 qPrintable(where));
+        QCOMPARE(cell->text(QAccessible::Name), ColourWords(ColorAt(frame, square.center().x(), square.center().y())));
+        // The device-independent pixel that holds the dot's middle.
+        const QPoint middle = windowOrigin + QPoint(qFloor(square.center().x() / ratio), qFloor(square.center().y() / ratio));
+        QCOMPARE(picture->childAt(middle.x(), middle.y()), cell);
+    }
 }
 
 QTEST_MAIN(ScaleTest)
