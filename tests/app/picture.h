@@ -76,7 +76,7 @@ inline QString DifferenceFrom(const QImage &image, const Cells &cells, QPoint or
 }
 
 // A colour as the program names it to assistive technology.
-inline QString ColourWords(Rgb colour)
+inline QString ColorWords(Rgb colour)
 {
     return QStringLiteral("Red %1, green %2, blue %3")
         .arg(reference::RedOf(colour))

@@ -107,7 +107,7 @@ void ScaleTest::cellsLieOnTheirDots()
         QVERIFY2(qAbs(told.left() - square.left()) < 1 && qAbs(told.top() - square.top()) < 1, qPrintable(where));
         QVERIFY2(qAbs(told.right() - square.right() - 1) < 1 && qAbs(told.bottom() - square.bottom() - 1) < 1,
                  qPrintable(where));
-        QCOMPARE(cell->text(QAccessible::Name), ColourWords(ColorAt(frame, square.center().x(), square.center().y())));
+        QCOMPARE(cell->text(QAccessible::Name), ColorWords(ColorAt(frame, square.center().x(), square.center().y())));
         // The device-independent pixel that holds the dot's middle.
         const QPoint middle = windowOrigin + QPoint(qFloor(square.center().x() / ratio), qFloor(square.center().y() / ratio));
         QCOMPARE(picture->childAt(middle.x(), middle.y()), cell);

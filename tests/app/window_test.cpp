@@ -275,7 +275,7 @@ void WindowTest::dotCell()
     QCOMPARE(picture->child(picture->indexOfChild(cell)), cell);
 
     Cells expected = StartupCells();
-    QCOMPARE(cell->text(QAccessible::Name), ColourWords(expected[column][row]));
+    QCOMPARE(cell->text(QAccessible::Name), ColorWords(expected[column][row]));
     QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Column %1, row %2").arg(column).arg(row));
 
     // The dot's square on the screen, where looking for a cell finds it.
@@ -289,9 +289,9 @@ void WindowTest::dotCell()
     // The name is the colour shown now, not the colour when it was asked.
     Click("Button2");
     StepRed(expected);
-    QCOMPARE(cell->text(QAccessible::Name), ColourWords(expected[column][row]));
+    QCOMPARE(cell->text(QAccessible::Name), ColorWords(expected[column][row]));
     Click("Button1");
-    QCOMPARE(cell->text(QAccessible::Name), ColourWords(DotsOf(Shown())[column][row]));
+    QCOMPARE(cell->text(QAccessible::Name), ColorWords(DotsOf(Shown())[column][row]));
 }
 
 void WindowTest::noCellOffTheDots_data()
