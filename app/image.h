@@ -21,6 +21,8 @@ public:
     // Replaces the picture by a white one of the given size.
     void NewPicture(int iWidth, int iHeight);
     bool HasPicture() const { return picture.has_value(); }
+    // Device pixels per pixel of the picture as it is painted.
+    qreal PaintedRatio() const;
     TDotSurface &Picture() { return *picture; }
     void PictureChanged();
 
@@ -32,11 +34,13 @@ public:
     QString ChangeDescription() const;
 
 protected:
-    // Tooltips tell the column, row and colour of the dot under the mouse.
+    // Tooltips tell the column, row and colour of the dot under the mouse;
+    // showing and moving to another screen may change the ratio of pixels.
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void FollowDevicePixelRatio();
     // The picture redrawn at the screen's resolution, when it has changed.
     const QImage &ScaledPicture(qreal ratio);
     // Qt leaves a tooltip's appearance unannounced.

@@ -75,7 +75,7 @@ int TImageAccessible::indexOfChild(const QAccessibleInterface *child) const
 QAccessibleInterface *TImageAccessible::childAt(int x, int y) const
 {
     // The dot under the middle of that pixel, as the screen shows the lattice.
-    const qreal ratio = Image()->devicePixelRatio();
+    const qreal ratio = Image()->PaintedRatio();
     const QPoint local = Image()->mapFromGlobal(QPoint(x, y));
     const auto dot = TDotSurface::DotAt(TDotSurface::LatticeScaleFor(ratio), qFloor((local.x() + 0.5) * ratio),
                                         qFloor((local.y() + 0.5) * ratio));
@@ -222,7 +222,7 @@ QRect TImageAccessible::DotRect(int row, int column) const
 {
     // The square the screen shows, in device pixels, taken back to Qt's
     // device-independent ones; the platform scales those again.
-    const qreal ratio = Image()->devicePixelRatio();
+    const qreal ratio = Image()->PaintedRatio();
     const TDotSurface::TLatticeScale scale = TDotSurface::LatticeScaleFor(ratio);
     const QRectF device(column * scale.iPitch, row * scale.iPitch, scale.iDot, scale.iDot);
     const QRect local = QRectF(device.topLeft() / ratio, device.size() / ratio).toRect();

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -23,6 +24,7 @@ private slots:
     void initTestCase();
     void dotsAndLinesAreUniformAlongARowAndAColumn();
     void wholeScalesShowThePictureMagnified();
+    void belowOneEveryPixelIsPainted();
     void cellsLieOnTheirDots();
 
 private:
@@ -46,6 +48,8 @@ void ScaleTest::initTestCase()
 
 void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
 {
+    if (ratio < 1)
+        QSKIP("below 1, Qt paints widgets at their full size");
     const QImage frame = Frame();
     const int width = qRound(iImWidth * ratio);
     const int height = qRound(iImHeight * ratio);
@@ -83,15 +87,44 @@ void ScaleTest::wholeScalesShowThePictureMagnified()
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
 }
 
+// Qt's painters do not scale down: below 1 the window shows its controls at
+// their full size, cut off where the smaller window ends. Every pixel of it
+// must still be painted: the picture as at 1, the rest the window's own.
+void ScaleTest::belowOneEveryPixelIsPainted()
+{
+    if (ratio >= 1)
+        QSKIP("only below 1");
+    const QImage frame = Frame();
+    const QColor windowColour = window->palette().window().color();
+    const Rgb background =
+        reference::FromChannels(windowColour.red(), windowColour.green(), windowColour.blue());
+    const Cells startup = StartupCells();
+    const QPoint origin(16, 16);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const Rgb shown = ColorAt(frame, x, y);
+            const QPoint inPicture = QPoint(x, y) - origin;
+            const bool onPicture = inPicture.x() >= 0 && inPicture.y() >= 0 && inPicture.x() < iImWidth
+                                   && inPicture.y() < iImHeight;
+            if (shown != background
+                && !(onPicture && shown == reference::PixelOf(startup, inPicture.x(), inPicture.y())))
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3").arg(x).arg(y).arg(shown, 6, 16)));
+        }
+    }
+    QCOMPARE(ColorAt(frame, origin.x(), origin.y()), startup[0][0]);
+}
 
 // Assistive technology learns where a dot is in device-independent pixels;
 // at the screen's scale that is the dot as drawn, as near as whole pixels
 // allow, and a point on the dot finds its cell.
 void ScaleTest::cellsLieOnTheirDots()
 {
+    // Below 1 the window is painted at its full size.
+    const qreal painted = std::max(ratio, qreal{1});
     const QImage frame = Frame();
-    const QPoint origin = ImageOrigin();
-    const Runs firstRow = RunsAlong(frame, origin + QPoint(0, qRound(ratio)), QPoint(1, 0), qRound(iImWidth * ratio));
+    const QPoint origin(qRound(16 * painted), qRound(16 * painted));
+    const Runs firstRow = RunsAlong(frame, origin + QPoint(0, qRound(painted)), QPoint(1, 0),
+                                    std::min(qRound(iImWidth * painted), frame.width() - origin.x()));
     const int dot = firstRow.dots.front();
     const int pitch = dot + firstRow.lines.front();
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>("imgIm"));
@@ -102,14 +135,19 @@ void ScaleTest::cellsLieOnTheirDots()
         QVERIFY(cell);
         // In device pixels of the window, as drawn and as told.
         const QRect square(origin + QPoint(column * pitch, row * pitch), QSize(dot, dot));
-        const QRectF told(QPointF(cell->rect().topLeft() - windowOrigin) * ratio, QSizeF(cell->rect().size()) * ratio);
+        // Below 1 the window ends before the picture does.
+        if (!frame.rect().contains(square))
+            continue;
+        const QRectF told(QPointF(cell->rect().topLeft() - windowOrigin) * painted,
+                          QSizeF(cell->rect().size()) * painted);
         const QString where = QStringLiteral("cell (%1, %2)").arg(column).arg(row);
         QVERIFY2(qAbs(told.left() - square.left()) < 1 && qAbs(told.top() - square.top()) < 1, qPrintable(where));
         QVERIFY2(qAbs(told.right() - square.right() - 1) < 1 && qAbs(told.bottom() - square.bottom() - 1) < 1,
                  qPrintable(where));
         QCOMPARE(cell->text(QAccessible::Name), ColorWords(ColorAt(frame, square.center().x(), square.center().y())));
         // The device-independent pixel that holds the dot's middle.
-        const QPoint middle = windowOrigin + QPoint(qFloor(square.center().x() / ratio), qFloor(square.center().y() / ratio));
+        const QPoint middle =
+            windowOrigin + QPoint(qFloor(square.center().x() / painted), qFloor(square.center().y() / painted));
         QCOMPARE(picture->childAt(middle.x(), middle.y()), cell);
     }
 }
