@@ -44,6 +44,9 @@ void TImage::PictureChanged()
 void TImage::AnnounceChange(const char *whatChanged)
 {
     lastChange = whatChanged;
+    // Without a listener Qt still spends about 100 ns on each event.
+    if (!QAccessible::isActive())
+        return;
     // Every dot may have changed colour.
     QAccessibleTableModelChangeEvent recoloured(this, QAccessibleTableModelChangeEvent::DataChanged);
     recoloured.setFirstRow(0);
