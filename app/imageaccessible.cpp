@@ -25,8 +25,14 @@ TImageAccessible::TImageAccessible(TImage *image)
 
 TImageAccessible::~TImageAccessible()
 {
+    ForgetCells();
+}
+
+void TImageAccessible::ForgetCells()
+{
     for (const QAccessible::Id id : std::as_const(cellIds))
         QAccessible::deleteAccessibleInterface(id);
+    cellIds.clear();
 }
 
 TImage *TImageAccessible::Image() const
@@ -131,9 +137,16 @@ void TImageAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
     // The table never changes shape, only its colours. Clients keep the
     // names of the cells they were given: those in the changed range are
-    // renamed, and the cells never asked for cost nothing.
+    // renamed, and the cells never asked for cost nothing. A client that
+    // has read the whole table would be sent thousands of events a press
+    // (8,192 cost a press some 0.3 s): past two rows' worth the cells are
+    // dropped instead, and made anew when asked for.
     if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
         return;
+    if (cellIds.size() > iMostCellsRenamed) {
+        ForgetCells();
+        return;
+    }
     const int columns = columnCount();
     for (auto cell = cellIds.cbegin(); cell != cellIds.cend(); ++cell) {
         const int row = cell.key() / columns;

@@ -57,8 +57,12 @@ public:
     QString DotColorText(int row, int column) const;
     QRect DotRect(int row, int column) const;
 
+    // How many cells a change renames before it drops them all instead.
+    static constexpr qsizetype iMostCellsRenamed = 2 * 128;
+
 private:
     TImage *Image() const;
+    void ForgetCells();
 
     mutable QHash<int, QAccessible::Id> cellIds;
 };

@@ -1,4 +1,5 @@
 #include "image.h"
+#include "imageaccessible.h"
 #include "kvr305u1.h"
 #include "picture.h"
 
@@ -40,6 +41,8 @@ private slots:
     void noCellOffTheDots();
     void changeDescribed_data();
     void changeDescribed();
+    void changeRenamesOrDropsCells_data();
+    void changeRenamesOrDropsCells();
     void spacePressesTheFocusedButton();
     void inspector_data();
     void inspector();
@@ -332,6 +335,44 @@ void WindowTest::changeDescribed()
     QCOMPARE(picture->text(QAccessible::Description), description);
     // The name stays.
     QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Dot-matrix display"));
+}
+
+void WindowTest::changeRenamesOrDropsCells_data()
+{
+    QTest::addColumn<int>("known");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("a few cells") << 3 << true;
+    QTest::newRow("two rows") << int{TImageAccessible::iMostCellsRenamed} << true;
+    QTest::newRow("more than two rows") << int{TImageAccessible::iMostCellsRenamed} + 1 << false;
+    QTest::newRow("the whole table") << reference::rows * reference::columns << false;
+}
+
+void WindowTest::changeRenamesOrDropsCells()
+{
+    QFETCH(int, known);
+    QFETCH(bool, kept);
+
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
+    QList<QAccessible::Id> ids;
+    for (int index = 0; index < known; ++index)
+        ids << QAccessible::uniqueId(picture->child(index));
+    Click("Button2");
+    // Offscreen no assistive technology listens and Qt passes on no event:
+    // the table is told of the change as Qt would tell it.
+    QAccessibleTableModelChangeEvent changed(Image(), QAccessibleTableModelChangeEvent::DataChanged);
+    changed.setFirstRow(0);
+    changed.setLastRow(reference::rows - 1);
+    changed.setFirstColumn(0);
+    changed.setLastColumn(reference::columns - 1);
+    picture->tableInterface()->modelChange(&changed);
+
+    for (const QAccessible::Id id : std::as_const(ids))
+        QCOMPARE(QAccessible::accessibleInterface(id) != nullptr, kept);
+    // Kept or made anew, a cell tells the colour shown now.
+    QAccessibleInterface *first = picture->tableInterface()->cellAt(0, 0);
+    QCOMPARE(QAccessible::uniqueId(first) == ids.front(), kept);
+    QCOMPARE(first->text(QAccessible::Name), ColorWords(DotsOf(Shown())[0][0]));
 }
 
 void WindowTest::spacePressesTheFocusedButton()
