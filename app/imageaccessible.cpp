@@ -43,7 +43,7 @@ TImage *TImageAccessible::Image() const
 QString TImageAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Description) {
-        QString change = Image()->ChangeDescription();
+        const QString change = Image()->ChangeDescription();
         if (!change.isEmpty())
             return change;
     }
