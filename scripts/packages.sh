@@ -1,16 +1,20 @@
 # Sourced by the set-up scripts: makes sure Debian packages are installed.
 
-# Packages to build the program and its tests, and fonts for its captions.
-build_packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+# To build and run the program: the compiler, CMake, Qt's headers and tools
+# (qt6-base-dev brings libqt6gui6, which holds Qt's X11 platform plugin and
+# the libraries it loads), and fonts for its captions.
+run_packages=(cmake make g++ qt6-base-dev fonts-dejavu-core)
+# The libraries of the unit tests and the benchmarks.
+test_packages=(libgtest-dev libbenchmark-dev)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
 screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
-# with, the desktop-file and AppStream validators, and the Debian package
-# tools.
+# with, the desktop-file and AppStream validators, the Debian package tools,
+# and debootstrap for the tests on a freshly bootstrapped Debian.
 check_packages=(devscripts valgrind strace
     binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
-    desktop-file-utils appstream dpkg-dev lintian fakeroot)
+    desktop-file-utils appstream dpkg-dev lintian fakeroot debootstrap)
 
 ensure_packages() {
     local missing=() package
@@ -21,11 +25,14 @@ ensure_packages() {
 
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages: ${missing[*]}" >&2
-        echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+        echo "Install them as root with: apt-get install ${missing[*]}" >&2
         exit 1
     fi
     echo "Installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt or a desktop's updater may hold the package lock: wait for
+    # it rather than fail.
+    local wait_for_lock=(-o DPkg::Lock::Timeout=900)
+    apt-get "${wait_for_lock[@]}" update -qq
+    apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }

@@ -5,9 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-ensure_packages "${build_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
+ensure_packages "${run_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+    -DKVR305_BUILD_TESTS=OFF -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" --target KVR305 -j "$(nproc)" >/dev/null
 
 mkdir -p docs
