@@ -60,8 +60,12 @@ with_retries() {
 skip_unless_mirror_answers() {
     local mirror
     mirror=$(host_mirror | head -n 1)
-    if [ -z "$mirror" ] || ! with_retries mirror_answers "$mirror"; then
-        echo "skipped: the Debian mirror ${mirror:-(none in this machine's apt sources)} does not answer"
+    if [ -z "$mirror" ]; then
+        echo "skipped: no Debian $fresh_root_suite mirror in this machine's apt sources"
+        exit $skipped
+    fi
+    if ! with_retries mirror_answers "$mirror"; then
+        echo "skipped: the Debian mirror $mirror does not answer"
         exit $skipped
     fi
 }
@@ -76,15 +80,34 @@ unpack_root() {
 # Removes a copy. Nothing is mounted in it outside in_root's namespace;
 # --one-file-system guards against that all the same.
 remove_root() {
-    [ -n "$1" ] && [ -d "$1" ] && rm -rf --one-file-system "$1"
+    [ -n "$1" ] && [ -d "$1" ] || return 0
+    stop_processes_in "$1"
+    rm -rf --one-file-system "$1"
 }
 
-# in_root DIR USER COMMAND: runs the shell command COMMAND in the copy at DIR,
-# in USER's home, with /proc, /dev and this machine's X socket folder mounted
-# in a mount namespace that ends with it. The chain execs, so for a COMMAND
-# that execs too, the caller's $! is the program itself.
+# Ends whatever still runs in the copy at DIR (a build cut short leaves its
+# compilers behind).
+stop_processes_in() {
+    local root process
+    root=$(readlink -f "$1")
+    for process in /proc/[0-9]*; do
+        [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ] && kill -KILL "${process#/proc/}" 2>/dev/null
+    done
+    return 0
+}
+
+# in_root [--exec] DIR USER COMMAND: runs the shell command COMMAND in the
+# copy at DIR, in USER's home, with /proc, /dev and this machine's X socket
+# folder mounted in a mount namespace that ends with it. Every step execs,
+# so with --exec, in the background, and a COMMAND that execs too, the
+# caller's $! is the program itself.
 in_root() {
-    unshare --mount --propagation private sh -c '
+    local exec=
+    if [ "$1" = --exec ]; then
+        exec=exec
+        shift
+    fi
+    $exec unshare --mount --propagation private sh -c '
         root=$1 user=$2 command=$3
         if [ "$user" = root ]; then home=/root; set --; else home=/home/$user; set -- --userspec="$user:$user"; fi
         mount -t proc proc "$root/proc" &&
@@ -128,6 +151,16 @@ wait_for_window() {
         return 1
     fi
     echo "the window KVR305f1 showed on $DISPLAY ($window, process $owner in the fresh root)"
+}
+
+# Waits until no window "KVR305f1" is left on the X server.
+wait_for_no_window() {
+    for _ in $(seq 100); do
+        xdotool search --name '^KVR305f1$' >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    echo "a window KVR305f1 is still there after its program ended" >&2
+    return 1
 }
 
 # needs_mirror DESCRIPTION COMMAND...: a step that downloads packages, tried

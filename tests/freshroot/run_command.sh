@@ -56,7 +56,7 @@ needs_mirror "installing git in the fresh root" install_git
 
 # start_program USER COMMAND LOG: COMMAND must end by exec'ing the program.
 start_program() {
-    in_root "$root" "$1" "$2" >"$3" 2>&1 &
+    in_root --exec "$root" "$1" "$2" >"$3" 2>&1 &
     program=$!
     if ! wait_for_window "$program" "$root" 1500; then
         echo "--- output of the run command as $1:" >&2
@@ -66,6 +66,7 @@ start_program() {
     kill "$program"
     wait "$program" 2>/dev/null || true
     program=
+    wait_for_no_window
 }
 
 case $who in
