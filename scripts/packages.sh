@@ -30,9 +30,25 @@ ensure_packages() {
     fi
     echo "Installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    # Another apt or a desktop's updater may hold the package lock: wait for
-    # it rather than fail.
-    local wait_for_lock=(-o DPkg::Lock::Timeout=900)
-    apt-get "${wait_for_lock[@]}" update -qq
-    apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    update_package_lists
+    apt-get -o DPkg::Lock::Timeout=$lock_wait install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Another apt or a desktop's updater may hold the package locks: wait for
+# them rather than fail, up to a quarter of an hour. apt waits for dpkg's
+# lock when told to, but not for the package lists' lock, so an update that
+# finds that one held is tried again.
+lock_wait=900
+update_package_lists() {
+    local waited=0 errors
+    until errors=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=$lock_wait update -qq 2>&1 >/dev/null); do
+        if ! grep -q 'Could not get lock' <<<"$errors" || [ $waited -ge $lock_wait ]; then
+            echo "$errors" >&2
+            return 1
+        fi
+        [ $waited -eq 0 ] && echo "Waiting for another apt to release the package lists"
+        sleep 5
+        waited=$((waited + 5))
+    done
+    [ -z "$errors" ] || echo "$errors" >&2
 }

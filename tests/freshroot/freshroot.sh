@@ -122,7 +122,7 @@ in_root() {
 # Starts an X server on a display number nobody holds; sets DISPLAY.
 start_x_server() {
     local work=$1 number
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     x_server=$!
     for _ in $(seq 100); do
         number=$(head -n 1 "$work/display")
@@ -173,4 +173,22 @@ needs_mirror() {
     skip_unless_mirror_answers
     echo "$description failed" >&2
     exit 1
+}
+
+# The tests' exit trap: ends the program and the X server they started and
+# removes the copy of the root and the work folder, whatever failed before.
+program=
+x_server=
+clean_up() {
+    set +e
+    if [ -n "$program" ]; then
+        kill "$program" 2>/dev/null
+        wait "$program" 2>/dev/null
+    fi
+    if [ -n "$x_server" ]; then
+        kill "$x_server" 2>/dev/null
+        wait "$x_server" 2>/dev/null
+    fi
+    remove_root "$root"
+    rm -rf "$work"
 }

@@ -11,6 +11,12 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: bootstrapping a Debian root needs root"
     exit $skipped
 fi
+# Copies that a test killed on its time-out left behind.
+for copy in "$(dirname "$image")"/*.*/root; do
+    [ -d "$copy" ] || continue
+    remove_root "$copy"
+    rm -rf "${copy%/root}"
+done
 if [ -f "$image" ]; then
     echo "reusing $image"
     exit 0

@@ -32,15 +32,7 @@ fi
 
 work=$(mktemp -d "$build_dir/freshroot/run.XXXXXX")
 root=$work/root
-program=
-x_server=
-cleanup() {
-    [ -n "$program" ] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
-    [ -n "$x_server" ] && kill "$x_server" 2>/dev/null && wait "$x_server" 2>/dev/null
-    remove_root "$root"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap clean_up EXIT
 
 unpack_root "$image" "$root"
 # The clone comes from a bundle of the checkout's commit: the checkout may be
@@ -69,10 +61,42 @@ start_program() {
     wait_for_no_window
 }
 
+# Holds dpkg's lock and the package lists' lock for a while, as another apt
+# or a desktop's updater would.
+hold_package_locks() {
+    cat >"$root/tmp/hold_locks.pl" <<'PERL'
+use Fcntl;
+my $whole_file = pack("s s x4 q q i x4", F_WRLCK, 0, 0, 0, 0);
+my @held;
+for my $file ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock", "/var/lib/apt/lists/lock") {
+    open(my $handle, ">", $file) or die "$file: $!";
+    fcntl($handle, F_SETLK, $whole_file) or die "$file: $!";
+    push @held, $handle;
+}
+$| = 1;
+print "holding\n";
+sleep $ARGV[0];
+PERL
+    in_root "$root" root "exec perl /tmp/hold_locks.pl $1" >"$work/locks.log" 2>&1 &
+    for _ in $(seq 50); do
+        grep -q holding "$work/locks.log" && return 0
+        sleep 0.2
+    done
+    echo "could not take the package locks:" >&2
+    cat "$work/locks.log" >&2
+    exit 1
+}
+
 case $who in
 root)
+    hold_package_locks 20
     start_program root "git clone -q /tmp/kvr305.bundle kvr305 && cd kvr305 && exec scripts/run.sh" "$work/first.log"
-    echo "as root on a fresh root, the run command installed what it needs, built and started KVR305"
+    if ! grep -q 'Waiting for another apt' "$work/first.log"; then
+        echo "the run command did not wait for the package locks another apt held:" >&2
+        cat "$work/first.log" >&2
+        exit 1
+    fi
+    echo "as root on a fresh root, the run command waited for another apt's locks, installed what it needs, built and started KVR305"
     start_program root "cd kvr305 && exec scripts/run.sh" "$work/again.log"
     echo "run again in the same build, it started KVR305 again"
     ;;
