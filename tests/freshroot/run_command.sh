@@ -42,7 +42,7 @@ git -C "$source_dir" bundle create -q "$root/tmp/kvr305.bundle" HEAD $branch
 start_x_server "$work"
 
 install_git() {
-    in_root "$root" root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git >/dev/null"
+    in_root "$root" root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes apt-get install -y -qq git >/dev/null"
 }
 needs_mirror "installing git in the fresh root" install_git
 
