@@ -153,6 +153,17 @@ wait_for_window() {
     echo "the window KVR305f1 showed on $DISPLAY ($window, process $owner in the fresh root)"
 }
 
+# Fails when the copy at DIR has no font: Qt says nothing then and draws
+# every caption as empty boxes.
+check_fonts_installed() {
+    local fonts
+    fonts=$(in_root "$1" root "fc-list : family" 2>&1) || true
+    if [ -z "$fonts" ] || ! in_root "$1" root "command -v fc-list" >/dev/null; then
+        echo "no font in the fresh root for the captions ($fonts)" >&2
+        return 1
+    fi
+}
+
 # Waits until no window "KVR305f1" is left on the X server.
 wait_for_no_window() {
     for _ in $(seq 100); do

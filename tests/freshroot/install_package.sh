@@ -43,4 +43,5 @@ if ! wait_for_window "$program" "$root" 60; then
     cat "$work/program.log" >&2
     exit 1
 fi
+check_fonts_installed "$root"
 echo "the installed KVR305 showed its window"

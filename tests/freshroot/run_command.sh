@@ -58,6 +58,7 @@ start_program() {
     kill "$program"
     wait "$program" 2>/dev/null || true
     program=
+    check_fonts_installed "$root"
     wait_for_no_window
 }
 
