@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-ensure_packages "${run_packages[@]}" "${test_packages[@]}" "${screen_test_packages[@]}" "${check_packages[@]}"
+ensure_packages "${run_packages[@]}" "${test_packages[@]}" "${screen_test_packages[@]}" \
+    "${accessibility_test_packages[@]}" "${check_packages[@]}"
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
