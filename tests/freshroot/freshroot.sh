@@ -146,7 +146,9 @@ wait_for_window() {
     done
     [ -n "$window" ] || { echo "no window within $seconds s" >&2; return 1; }
     owner=$(xdotool getwindowpid "$window")
-    if [ "$(readlink "/proc/$owner/root")" != "$(readlink -f "$root")" ]; then
+    # Compared as files, not as paths: seen from another mount namespace, a
+    # root on any mount but / reads as a path relative to that mount.
+    if [ "$(stat -L -c %d:%i "/proc/$owner/root")" != "$(stat -L -c %d:%i "$root")" ]; then
         echo "the window $window belongs to process $owner, which does not run in $root" >&2
         return 1
     fi
