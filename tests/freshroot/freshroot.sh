@@ -70,6 +70,19 @@ skip_unless_mirror_answers() {
     fi
 }
 
+# Ends the test as skipped unless it runs as root and the image IMAGE is
+# there to copy.
+skip_unless_root_with_image() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "skipped: a fresh root needs root to unpack and enter"
+        exit $skipped
+    fi
+    if [ ! -f "$1" ]; then
+        echo "skipped: no fresh root image; see the test fresh_root_image"
+        exit $skipped
+    fi
+}
+
 # unpack_root IMAGE DIR: a copy of the cached image in DIR, which must not exist.
 unpack_root() {
     mkdir "$2"

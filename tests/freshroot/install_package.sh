@@ -8,14 +8,7 @@ source "$(dirname "$0")/freshroot.sh"
 build_dir=$(realpath "$1")
 image=$(fresh_root_image "$build_dir")
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: a fresh root needs root to unpack and enter"
-    exit $skipped
-fi
-if [ ! -f "$image" ]; then
-    echo "skipped: no fresh root image; see the test fresh_root_image"
-    exit $skipped
-fi
+skip_unless_root_with_image "$image"
 debs=("$build_dir"/kvr305_*.deb)
 if [ ! -f "${debs[0]}" ]; then
     echo "no package in $build_dir: the test deb_package makes it" >&2

@@ -14,14 +14,7 @@ build_dir=$(realpath "$2")
 who=$3
 image=$(fresh_root_image "$build_dir")
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: a fresh root needs root to unpack and enter"
-    exit $skipped
-fi
-if [ ! -f "$image" ]; then
-    echo "skipped: no fresh root image; see the test fresh_root_image"
-    exit $skipped
-fi
+skip_unless_root_with_image "$image"
 if ! commit=$(git -C "$source_dir" rev-parse --short HEAD 2>/dev/null); then
     echo "skipped: $source_dir is not a git checkout, and a newcomer starts from a clone"
     exit $skipped
