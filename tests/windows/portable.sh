@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The portable archive under Wine: unpacked into a folder of the user's
+# choosing, its program starts from there, shows its start-up picture and
+# leaves the folder as it found it.
+#
+# Usage: portable.sh ARCHIVE ARCH SHOW_PICTURE...
+#   ARCH          win64 or win32
+#   SHOW_PICTURE  a command that starts the program named by its last
+#                 argument (a Unix path) and checks its start-up picture
+set -euo pipefail
+archive=$1 arch=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine_prefix.sh"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $arch in
+    win64) pe_format=pei-x86-64 ;;
+    win32) pe_format=pei-i386 ;;
+    *) fail "unknown architecture $arch" ;;
+esac
+
+# One folder named after the archive, holding the program and its licence.
+top=$(basename "$archive" .zip)
+listing=$(unzip -Z1 "$archive" | sort | tr '\n' ' ')
+[ "$listing" = "$top/KVR305.exe $top/LICENSE.txt " ] || fail "the archive holds: $listing"
+
+new_wine_prefix
+# Somewhere no installer would put it, with a space in the name.
+unpacked="$WINEPREFIX/drive_c/users/Public/Downloads/Portable programs"
+mkdir -p "$unpacked"
+unzip -q "$archive" -d "$unpacked"
+folder=$unpacked/$top
+
+objdump -f "$folder/KVR305.exe" | grep -q "file format $pe_format\$" || fail "the program is not $pe_format"
+licence=$folder/LICENSE.txt
+grep -q $'^All rights reserved.\r$' "$licence" || fail "the licence text does not reserve all rights"
+copyright=$(sed -n 's/^Copyright: /Copyright /p' "$here/../../packaging/copyright")
+grep -qF "$copyright"$'\r' "$licence" || fail "the licence text does not say '$copyright'"
+
+before=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
+"$@" "$folder/KVR305.exe" || fail "the unpacked program did not show its start-up picture"
+wineserver -w
+after=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
+[ "$before" = "$after" ] || fail "the program changed its folder: $(diff <(echo "$before") <(echo "$after"))"
+echo "Unpacked, started, and its folder left as it was"
