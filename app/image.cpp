@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include "dotinspector.h"
+
 #include <QHelpEvent>
 #include <QtMath>
 #include <QPainter>
@@ -41,16 +43,8 @@ bool TImage::event(QEvent *event)
         event->ignore();
         return true;
     }
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    RedGreenBlue(picture->Pixel(position.x(), position.y()), red, green, blue);
-    const QString text = tr("Column %1, row %2\nRed %3, green %4, blue %5")
-                             .arg(dot->cx)
-                             .arg(dot->cy)
-                             .arg(red)
-                             .arg(green)
-                             .arg(blue);
+    const QString text = QString::fromStdString(
+        DotInspectorText(dot->cx, dot->cy, picture->Pixel(position.x(), position.y())));
     // Stays while the mouse rests on this dot.
     const QRect dotRect(dot->cx * TDotSurface::iDotPitch, dot->cy * TDotSurface::iDotPitch,
                         TDotSurface::iDotSize, TDotSurface::iDotSize);

@@ -1,18 +1,13 @@
 #include "kvr305u1.h"
 
 #include "appicon.h"
+#include "formlayout.h"
 #include "ui_kvr305f1.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QShortcut>
 #include <QShowEvent>
-
-namespace {
-
-constexpr QPoint formPosition{426, 166};
-
-} // namespace
 
 TKVR305f1::TKVR305f1(QWidget *parent)
     : QWidget(parent)
@@ -21,7 +16,7 @@ TKVR305f1::TKVR305f1(QWidget *parent)
     ui->setupUi(this);
     // setupUi sizes a top-level form but leaves its place on the screen to
     // the caller.
-    move(formPosition);
+    move(KVR305f1Place.iLeft, KVR305f1Place.iTop);
     setWindowIcon(AppIcon());
 
     connect(ui->buQuit, &QPushButton::clicked, this, &TKVR305f1::buQuitClick);

@@ -7,8 +7,15 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// The AVX2 redraw, where GCC builds for x86. ELF programs choose it as they
+// load (an ifunc through function multiversioning); PE has no ifunc, so
+// there the first redraw asks the processor and keeps the answer.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+#define KVR305_AVX2_REDRAW 1
 #include <immintrin.h>
+#if defined(__ELF__)
+#define KVR305_AVX2_CHOSEN_AT_LOAD 1
+#endif
 #endif
 
 namespace {
@@ -53,13 +60,13 @@ void DrawGridPortably(const TCellColors &clCellColor, TPixelWord *pixels, std::s
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-// The same with AVX2, picked when the program loads on a processor that has
-// it. Spelt out because the compiler builds each pair with a chain of
-// shuffles, which then bound the loop: broadcasting each colour from memory
-// and blending takes a single shuffle per pair, the byte swap.
-__attribute__((target("avx2"))) void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels,
-                                              std::size_t stride)
+#if defined(KVR305_AVX2_REDRAW)
+// The same with AVX2, on processors that have it. Spelt out because the
+// compiler builds each pair with a chain of shuffles, which then bound the
+// loop: broadcasting each colour from memory and blending takes a single
+// shuffle per pair, the byte swap.
+__attribute__((target("avx2"))) void DrawGridWithAvx2(const TCellColors &clCellColor, TPixelWord *pixels,
+                                                      std::size_t stride)
 {
     const __m256i swapRedAndBlue = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0,
                                                     3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
@@ -80,11 +87,33 @@ __attribute__((target("avx2"))) void DrawGrid(const TCellColors &clCellColor, TP
         }
     }
 }
+#endif
+
+#if defined(KVR305_AVX2_CHOSEN_AT_LOAD)
+__attribute__((target("avx2"))) void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels,
+                                              std::size_t stride)
+{
+    DrawGridWithAvx2(clCellColor, pixels, stride);
+}
 
 __attribute__((target("default"))) void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels,
                                                  std::size_t stride)
 {
     DrawGridPortably(clCellColor, pixels, stride);
+}
+#elif defined(KVR305_AVX2_REDRAW)
+using TDrawGrid = void (*)(const TCellColors &, TPixelWord *, std::size_t);
+
+TDrawGrid ChooseDrawGrid()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? DrawGridWithAvx2 : DrawGridPortably;
+}
+
+void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
+{
+    static const TDrawGrid drawGrid = ChooseDrawGrid();
+    drawGrid(clCellColor, pixels, stride);
 }
 #else
 void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)

@@ -1,0 +1,244 @@
+#include "kvr305u1.h"
+
+#include "dpi.h"
+#include "formlayout.h"
+#include "widetext.h"
+
+#include <windowsx.h>
+
+namespace {
+
+constexpr wchar_t windowClassName[] = L"TKVR305f1";
+// A sizeable border and the usual caption buttons; no scroll bars, so the
+// layout keeps its place whatever size the window is given.
+constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD windowExStyle = 0;
+
+enum : int { idButton1 = 101, idbuQuit, idButton2, idQuitShortcut };
+
+} // namespace
+
+bool TKVR305f1::Register(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = windowClassName;
+    return RegisterClassExW(&windowClass) != 0;
+}
+
+HWND TKVR305f1::Create(HINSTANCE instance)
+{
+    // The size at 96 DPI; OnCreate sizes the window for its monitor's DPI.
+    RECT outer{0, 0, KVR305f1Place.iWidth, KVR305f1Place.iHeight};
+    AdjustWindowRectEx(&outer, windowStyle, FALSE, windowExStyle);
+    return CreateWindowExW(windowExStyle, windowClassName, Wide(KVR305f1Caption).c_str(), windowStyle,
+                           KVR305f1Place.iLeft, KVR305f1Place.iTop, outer.right - outer.left,
+                           outer.bottom - outer.top, nullptr, nullptr, instance, this);
+}
+
+bool TKVR305f1::TranslateShortcut(MSG &message) const
+{
+    return shortcuts && TranslateAcceleratorW(window, shortcuts, &message) != 0;
+}
+
+LRESULT CALLBACK TKVR305f1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto *const self = static_cast<TKVR305f1 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        self->window = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto *const self = reinterpret_cast<TKVR305f1 *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+
+    switch (message) {
+        HANDLE_MSG(hwnd, WM_CREATE, self->OnCreate);
+        HANDLE_MSG(hwnd, WM_SHOWWINDOW, self->OnShowWindow);
+        HANDLE_MSG(hwnd, WM_COMMAND, self->OnCommand);
+        HANDLE_MSG(hwnd, WM_ACTIVATE, self->OnActivate);
+        HANDLE_MSG(hwnd, WM_SETFOCUS, self->OnSetFocus);
+        HANDLE_MSG(hwnd, WM_DESTROY, self->OnDestroy);
+    case WM_DPICHANGED:
+        self->OnDpiChanged(hwnd, HIWORD(wParam), reinterpret_cast<const RECT *>(lParam));
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+BOOL TKVR305f1::OnCreate(HWND hwnd, LPCREATESTRUCT createStruct)
+{
+    const HINSTANCE instance = createStruct->hInstance;
+    iDpi = DpiOf(hwnd);
+    if (!imgIm.Create(hwnd, imgImPlace.iLeft, imgImPlace.iTop, imgImPlace.iWidth, imgImPlace.iHeight, iDpi))
+        return FALSE;
+    // Created in tab order, each a tab stop: IsDialogMessage moves the focus
+    // along the creation order.
+    auto button = [hwnd, instance](const char *caption, int id) {
+        return CreateWindowExW(0, L"BUTTON", Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                               0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                               nullptr);
+    };
+    Button1 = button(Button1Caption, idButton1);
+    buQuit = button(buQuitCaption, idbuQuit);
+    Button2 = button(Button2Caption, idButton2);
+    if (!Button1 || !buQuit || !Button2)
+        return FALSE;
+    focused = Button1;
+
+    // The desktop's key for quitting does what Quit does.
+    ACCEL quitKey{FVIRTKEY | FCONTROL, 'Q', idQuitShortcut};
+    shortcuts = CreateAcceleratorTableW(&quitKey, 1);
+
+    LayOut();
+    FormCreate();
+    return TRUE;
+}
+
+void TKVR305f1::OnShowWindow(HWND, BOOL fShow, UINT status)
+{
+    // Only the program's own ShowWindow; a restore shows the window again
+    // from what it painted before.
+    if (fShow && status == 0)
+        FormShow();
+}
+
+void TKVR305f1::OnCommand(HWND, int id, HWND, UINT codeNotify)
+{
+    if (id == idQuitShortcut) {
+        buQuitClick();
+        return;
+    }
+    if (codeNotify != BN_CLICKED)
+        return;
+    switch (id) {
+    case idButton1:
+        Button1Click();
+        break;
+    case idbuQuit:
+        buQuitClick();
+        break;
+    case idButton2:
+        Button2Click();
+        break;
+    }
+}
+
+void TKVR305f1::OnActivate(HWND, UINT state, HWND, BOOL)
+{
+    // Back to the same button when the window is activated again.
+    if (state == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(window, focus))
+            focused = focus;
+    }
+}
+
+void TKVR305f1::OnSetFocus(HWND, HWND)
+{
+    if (focused)
+        SetFocus(focused);
+}
+
+void TKVR305f1::OnDpiChanged(HWND hwnd, UINT dpi, const RECT *suggested)
+{
+    iDpi = dpi;
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    imgIm.SetDpi(dpi);
+    LayOut();
+}
+
+void TKVR305f1::OnDestroy(HWND)
+{
+    if (shortcuts)
+        DestroyAcceleratorTable(shortcuts);
+    if (messageFont)
+        DeleteObject(messageFont);
+    shortcuts = nullptr;
+    messageFont = nullptr;
+    PostQuitMessage(0);
+}
+
+void TKVR305f1::LayOut()
+{
+    // The client area of the layout at this DPI, the window where it stands.
+    RECT outer{0, 0, Scaled(KVR305f1Place.iWidth, iDpi), Scaled(KVR305f1Place.iHeight, iDpi)};
+    AdjustWindowRectForDpi(outer, windowStyle, windowExStyle, iDpi);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // The system's message font, at this DPI: the metrics come at the
+    // screen's.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        const HDC screen = GetDC(nullptr);
+        const int screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        if (screenDpi > 0)
+            metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(iDpi), screenDpi);
+        const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+        if (font) {
+            if (messageFont)
+                DeleteObject(messageFont);
+            messageFont = font;
+        }
+    }
+
+    const std::pair<HWND, TPlace> buttons[] = {{Button1, Button1Place}, {buQuit, buQuitPlace}, {Button2, Button2Place}};
+    for (const auto &[button, place] : buttons) {
+        SetWindowPos(button, nullptr, Scaled(place.iLeft, iDpi), Scaled(place.iTop, iDpi), Scaled(place.iWidth, iDpi),
+                     Scaled(place.iHeight, iDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (messageFont)
+            SetWindowFont(button, messageFont, TRUE);
+    }
+}
+
+void TKVR305f1::FormCreate()
+{
+    clCellColor.StartupFill();
+    const int iImWidth = imgIm.Width();
+    const int iImHeight = imgIm.Height();
+    imgIm.NewPicture(iImWidth, iImHeight);
+    // After the start-up fill, so that the first picture is always the same.
+    clCellColor.Randomize();
+}
+
+void TKVR305f1::FormShow()
+{
+    DrawAll();
+}
+
+void TKVR305f1::Button1Click()
+{
+    clCellColor.GradientFill();
+    DrawAll();
+}
+
+void TKVR305f1::Button2Click()
+{
+    clCellColor.RedStep();
+    DrawAll();
+}
+
+void TKVR305f1::buQuitClick()
+{
+    DestroyWindow(window);
+}
+
+void TKVR305f1::DrawAll()
+{
+    imgIm.Picture().DrawAll(clCellColor.Colors());
+    // The screen follows once the handler has returned to the message loop.
+    imgIm.PictureChanged();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "cellgrid.h"
+#include "image.h"
+
+#include <windows.h>
+
+// The main window: the dot-matrix display and the buttons that change it.
+class TKVR305f1
+{
+public:
+    static bool Register(HINSTANCE instance);
+
+    // Creates the window and its controls and runs FormCreate; ShowWindow
+    // then runs FormShow before the first paint.
+    HWND Create(HINSTANCE instance);
+
+    // Keys the window takes before its controls do (Ctrl+Q).
+    bool TranslateShortcut(MSG &message) const;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    BOOL OnCreate(HWND hwnd, LPCREATESTRUCT createStruct);
+    void OnShowWindow(HWND hwnd, BOOL fShow, UINT status);
+    void OnCommand(HWND hwnd, int id, HWND hwndCtl, UINT codeNotify);
+    void OnActivate(HWND hwnd, UINT state, HWND hwndActDeact, BOOL fMinimized);
+    void OnSetFocus(HWND hwnd, HWND hwndOldFocus);
+    void OnDpiChanged(HWND hwnd, UINT dpi, const RECT *suggested);
+    void OnDestroy(HWND hwnd);
+
+    void buQuitClick();
+    void Button1Click();
+    void Button2Click();
+    void FormCreate();
+    void FormShow();
+
+    void DrawAll();
+
+    // Places the controls and picks the font for the window's DPI.
+    void LayOut();
+
+    HWND window = nullptr;
+    TImage imgIm;
+    HWND Button1 = nullptr;
+    HWND buQuit = nullptr;
+    HWND Button2 = nullptr;
+    // The control that had the focus when the window was last deactivated.
+    HWND focused = nullptr;
+    HFONT messageFont = nullptr;
+    HACCEL shortcuts = nullptr;
+    UINT iDpi = USER_DEFAULT_SCREEN_DPI;
+
+    TCellGrid clCellColor;
+};

@@ -1,0 +1,27 @@
+#include "kvr305u1.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (!TKVR305f1::Register(instance) || !TImage::Register(instance))
+        return 1;
+
+    TKVR305f1 KVR305f1;
+    const HWND window = KVR305f1.Create(instance);
+    if (!window)
+        return 1;
+    ShowWindow(window, showCommand);
+
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0) > 0) {
+        if (KVR305f1.TranslateShortcut(message) || IsDialogMessage(window, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
