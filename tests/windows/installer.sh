@@ -3,7 +3,9 @@
 # the whole machine, the program started from where its Start-menu shortcut
 # points, and removed again the way Apps & features removes it.
 #
-# Usage: installer.sh INSTALLER ARCH VERSION SHOW_PICTURE...
+# Usage: installer.sh WINE INSTALLER ARCH VERSION SHOW_PICTURE...
+#   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
+#                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32: where the installer must put things
 #   VERSION       the version the uninstall entry must give
 #   SHOW_PICTURE  a command that starts the program named by its last
@@ -13,10 +15,9 @@
 # 64-bit-only Wine returns 0 and installs nothing): every step is judged by
 # what it left behind.
 set -euo pipefail
-installer=$1 arch=$2 version=$3
-shift 3
+wine=$1 installer=$2 arch=$3 version=$4
+shift 4
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine_prefix.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -37,14 +38,17 @@ for function in CreateWindowExA CreateDialogParamA SetWindowTextA; do
     grep -qE "\\s$function\$" <<<"$imports" && fail "installer imports the ANSI $function"
 done
 
-new_wine_prefix
-drive_c=$WINEPREFIX/drive_c
+# A prefix of its own, thrown away at the end.
+KVR305_WINE_ROOT=$(mktemp -d)
+export KVR305_WINE_ROOT
+trap '"$wine" --remove' EXIT
+drive_c=$(cd "$("$wine" winepath -u 'C:\' | tr -d '\r')" && pwd -P) || fail "Wine made no prefix"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 install_dir="$drive_c/$program_files/KVR305"
 
 # The uninstall entry as reg prints it, from the given view.
 read_uninstall_entry() {
-    uninstall_entry=$(wine reg query "$uninstall_key" /reg:"$1" 2>/dev/null | tr -d '\r')
+    uninstall_entry=$("$wine" reg query "$uninstall_key" /reg:"$1" 2>/dev/null | tr -d '\r')
 }
 
 # One value of the entry last read.
@@ -53,13 +57,12 @@ registry_value() {
 }
 
 registry_key_exists() {
-    wine reg query "$uninstall_key" /reg:"$1" >/dev/null 2>&1
+    "$wine" reg query "$uninstall_key" /reg:"$1" >/dev/null 2>&1
 }
 
 echo "Installing $(basename "$installer")"
 cp "$installer" "$drive_c/setup.exe"
-wine 'C:\setup.exe' /S || fail "the installer exited with $?"
-wineserver -w
+"$wine" 'C:\setup.exe' /S || fail "the installer exited with $?"
 rm "$drive_c/setup.exe"
 
 # Files: the program and its uninstaller, nothing else.
@@ -107,18 +110,18 @@ actual_kib=$(( ($(stat -c %s "$install_dir/KVR305.exe") + $(stat -c %s "$install
     fail "EstimatedSize is $size_kib KiB, the files take $actual_kib KiB"
 
 # The program, started from where the shortcut points.
-target_unix=$(winepath -u "${shortcut[target]}" 2>/dev/null)
+target_unix=$("$wine" winepath -u "${shortcut[target]}" | tr -d '\r')
 [ "$target_unix" -ef "$install_dir/KVR305.exe" ] || fail "the shortcut's target is not the installed program"
 "$@" "$target_unix" || fail "the installed program did not show its start-up picture"
 
 # Removal as Apps & features does it, with the quiet command it was given.
-# The uninstaller copies itself to %TEMP% and returns at once.
+# The uninstaller copies itself to %TEMP% and returns at once: the runner
+# waits for all of Wine, so for the copy too.
 quiet_uninstall=$(registry_value QuietUninstallString)
 [ "$quiet_uninstall" = "\"C:\\$program_files\\KVR305\\Uninstall.exe\" /S" ] ||
     fail "QuietUninstallString is '$quiet_uninstall'"
 echo "Uninstalling"
-wine "C:\\$program_files\\KVR305\\Uninstall.exe" /S || fail "the uninstaller exited with $?"
-wineserver -w
+"$wine" "C:\\$program_files\\KVR305\\Uninstall.exe" /S || fail "the uninstaller exited with $?"
 
 [ -e "$install_dir" ] && fail "C:\\$program_files\\KVR305 is still there: $(ls -A "$install_dir")"
 [ -e "$link" ] && fail "the shortcut is still there"
@@ -129,5 +132,7 @@ leftovers=$(find "$drive_c" -iname '*kvr305*' 2>/dev/null)
 # What the uninstaller's copy in %TEMP% leaves is NSIS's own empty folder.
 temp_files=$(find "$drive_c/users" -path '*/Temp/*' -type f 2>/dev/null)
 [ -z "$temp_files" ] || fail "left in Temp: $temp_files"
-grep -qi 'kvr305' "$WINEPREFIX"/*.reg && fail "the registry still names KVR305: $(grep -i kvr305 "$WINEPREFIX"/*.reg)"
+prefix=$(dirname "$drive_c")
+[ -f "$prefix/system.reg" ] || fail "no registry at $prefix"
+grep -qi 'kvr305' "$prefix"/*.reg && fail "the registry still names KVR305: $(grep -i kvr305 "$prefix"/*.reg)"
 echo "Installed, started and removed cleanly"

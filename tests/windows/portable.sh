@@ -3,15 +3,16 @@
 # choosing, its program starts from there, shows its start-up picture and
 # leaves the folder as it found it.
 #
-# Usage: portable.sh ARCHIVE ARCH SHOW_PICTURE...
+# Usage: portable.sh WINE ARCHIVE ARCH SHOW_PICTURE...
+#   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
+#                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32
 #   SHOW_PICTURE  a command that starts the program named by its last
 #                 argument (a Unix path) and checks its start-up picture
 set -euo pipefail
-archive=$1 arch=$2
-shift 2
+wine=$1 archive=$2 arch=$3
+shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine_prefix.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -26,9 +27,12 @@ top=$(basename "$archive" .zip)
 listing=$(unzip -Z1 "$archive" | sort | tr '\n' ' ')
 [ "$listing" = "$top/KVR305.exe $top/LICENSE.txt " ] || fail "the archive holds: $listing"
 
-new_wine_prefix
+KVR305_WINE_ROOT=$(mktemp -d)
+export KVR305_WINE_ROOT
+trap '"$wine" --remove' EXIT
+drive_c=$(cd "$("$wine" winepath -u 'C:\' | tr -d '\r')" && pwd -P) || fail "Wine made no prefix"
 # Somewhere no installer would put it, with a space in the name.
-unpacked="$WINEPREFIX/drive_c/users/Public/Downloads/Portable programs"
+unpacked="$drive_c/users/Public/Downloads/Portable programs"
 mkdir -p "$unpacked"
 unzip -q "$archive" -d "$unpacked"
 folder=$unpacked/$top
@@ -41,7 +45,6 @@ grep -qF "$copyright"$'\r' "$licence" || fail "the licence text does not say '$c
 
 before=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
 "$@" "$folder/KVR305.exe" || fail "the unpacked program did not show its start-up picture"
-wineserver -w
 after=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
 [ "$before" = "$after" ] || fail "the program changed its folder: $(diff <(echo "$before") <(echo "$after"))"
 echo "Unpacked, started, and its folder left as it was"
