@@ -8,11 +8,21 @@
 #include <QPaintEvent>
 #include <QToolTip>
 
+#include <algorithm>
+
 TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
+    FollowDevicePixelRatio();
+}
+
+void TImage::FollowDevicePixelRatio()
+{
     // paintEvent covers every pixel, so Qt need not paint the window below.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Except where the screen's ratio is below 1: Qt then clips a widget's
+    // painting to its scaled-down area, yet leaves its full area out of the
+    // window's own painting, and what lies between would stay black.
+    setAttribute(Qt::WA_OpaquePaintEvent, devicePixelRatio() >= 1);
 }
 
 void TImage::NewPicture(int iWidth, int iHeight)
@@ -33,6 +43,8 @@ void TImage::PictureChanged()
 
 bool TImage::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+        FollowDevicePixelRatio();
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
 
@@ -56,7 +68,9 @@ void TImage::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect shown = event->rect() & view.rect();
-    const qreal ratio = devicePixelRatio();
+    // Qt's painters never scale down: where the screen's ratio is below 1,
+    // widgets are painted at their full size, and so is the picture.
+    const qreal ratio = std::max(devicePixelRatio(), qreal{1});
     if (ratio == 1.0 || !picture)
         painter.drawImage(shown.topLeft(), view, shown);
     else

@@ -24,11 +24,13 @@ public:
     void PictureChanged();
 
 protected:
-    // Tooltips tell the column, row and colour of the dot under the mouse.
+    // Tooltips tell the column, row and colour of the dot under the mouse;
+    // showing and moving to another screen may change the ratio of pixels.
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void FollowDevicePixelRatio();
     // The picture redrawn at the screen's resolution, when it has changed.
     const QImage &ScaledPicture(qreal ratio);
 

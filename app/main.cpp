@@ -1,10 +1,14 @@
 #include "kvr305u1.h"
+#include "platformfailure.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    TPlatformFailureGuard platformFailure;
     QApplication application(argc, argv);
+    platformFailure.Release();
+
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kvr305.KVR305"));
     TKVR305f1 KVR305f1;
     KVR305f1.show();

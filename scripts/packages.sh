@@ -11,6 +11,12 @@ screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 check_packages=(devscripts valgrind strace
     binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
     desktop-file-utils appstream dpkg-dev lintian fakeroot)
+# The Windows program: MinGW-w64 with the POSIX thread model for both
+# architectures, GoogleTest's source to build its tests with, and Wine for
+# 64 and 32 bits to run them (wine32 comes from the i386 architecture).
+windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev
+    googletest wine wine64 wine32:i386)
 
 ensure_packages() {
     local missing=() package
@@ -26,6 +32,9 @@ ensure_packages() {
     fi
     echo "Installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }

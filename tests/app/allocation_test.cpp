@@ -72,7 +72,7 @@ void AllocationTest::burstOfPressesAllocatesNothing()
     QCOMPARE(forABurst, forOnePress);
 
     // And the presses did happen.
-    TCellColors expected = StartupCells();
+    Cells expected = StartupCells();
     StepRed(expected, 1002);
     QCOMPARE(DifferenceFrom(window.findChild<QWidget *>("imgIm")->grab().toImage(), expected), QString());
 }

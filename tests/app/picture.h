@@ -1,71 +1,75 @@
 #pragma once
 
-#include "cellgrid.h"
-#include "dotsurface.h"
+#include "reference.h"
 
 #include <QImage>
 #include <QList>
 #include <QPoint>
-
-#include <algorithm>
 #include <QString>
 
-// What a window test sees of the dot picture, and what it should see.
+#include <algorithm>
+
+// What a window test sees of the dot picture, and, from the reference, what
+// it should see.
 namespace picture {
 
-inline constexpr int iImWidth = 536;
-inline constexpr int iImHeight = 280;
+using reference::Cells;
+using reference::Rgb;
 
-inline TColor ColorAt(const QImage &image, int x, int y)
+inline constexpr int iImWidth = reference::pictureWidth;
+inline constexpr int iImHeight = reference::pictureHeight;
+
+using reference::StartupCells;
+using reference::StepRed;
+
+inline Rgb ColorAt(const QImage &image, int x, int y)
 {
     const QRgb rgb = image.pixel(x, y);
-    return RGBToColor(static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
-                      static_cast<std::uint8_t>(qBlue(rgb)));
+    return reference::FromChannels(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
 // The colour of each dot as shown, read at its top-left pixel.
-inline TCellColors DotsOf(const QImage &image, QPoint origin = {})
+inline Cells DotsOf(const QImage &image, QPoint origin = {})
 {
-    TCellColors cells;
-    for (int cx = 0; cx <= BARRX; ++cx)
-        for (int cy = 0; cy <= BARRY; ++cy)
+    Cells cells{};
+    for (int cx = 0; cx < reference::columns; ++cx)
+        for (int cy = 0; cy < reference::rows; ++cy)
             cells[cx][cy] = ColorAt(image, origin.x() + 4 * cx, origin.y() + 4 * cy);
     return cells;
 }
 
-// What that many presses of the red step make of the cells.
-inline void StepRed(TCellColors &cells, int presses = 1)
+// Whether the dots shown have the gradient's reds and greens, each stepped
+// that many times; blue is whatever was drawn.
+inline bool ShowsGradient(const Cells &shown, int redSteps = 0)
 {
-    for (auto &column : cells)
-        for (TColor &cell : column)
-            for (int press = 0; press < presses; ++press)
-                cell = RedStepped(cell);
-}
-
-inline TCellColors StartupCells()
-{
-    TCellGrid grid;
-    grid.StartupFill();
-    return grid.Colors();
+    for (int cx = 0; cx < reference::columns; ++cx) {
+        for (int cy = 0; cy < reference::rows; ++cy) {
+            Rgb cell = reference::GradientRedGreen(cx, cy);
+            for (int press = 0; press < redSteps; ++press)
+                cell = reference::RedStepped(cell);
+            if ((shown[cx][cy] & 0xFFFFu) != cell)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Empty when the image shows exactly the picture of these cells from
 // origin on; otherwise the first pixel that differs.
-inline QString DifferenceFrom(const QImage &image, const TCellColors &cells, QPoint origin = {})
+inline QString DifferenceFrom(const QImage &image, const Cells &cells, QPoint origin = {})
 {
-    TDotSurface expected(iImWidth, iImHeight);
-    expected.DrawAll(cells);
     if (image.width() < origin.x() + iImWidth || image.height() < origin.y() + iImHeight)
         return QStringLiteral("image of %1 x %2 too small").arg(image.width()).arg(image.height());
     for (int y = 0; y < iImHeight; ++y) {
         for (int x = 0; x < iImWidth; ++x) {
-            const TColor shown = ColorAt(image, origin.x() + x, origin.y() + y);
-            if (shown != expected.Pixel(x, y))
+            const Rgb shown = ColorAt(image, origin.x() + x, origin.y() + y);
+            const Rgb expected = reference::PixelOf(cells, x, y);
+            if (shown != expected)
                 return QStringLiteral("pixel (%1, %2) is %3, expected %4")
                     .arg(x)
                     .arg(y)
                     .arg(shown, 6, 16, QLatin1Char('0'))
-                    .arg(expected.Pixel(x, y), 6, 16, QLatin1Char('0'));
+                    .arg(expected, 6, 16, QLatin1Char('0'));
         }
     }
     return {};
@@ -84,7 +88,7 @@ inline Runs RunsAlong(const QImage &image, QPoint from, QPoint step, int length)
     int run = 0;
     for (int i = 0; i < length; ++i) {
         const QPoint at = from + i * step;
-        const bool dot = ColorAt(image, at.x(), at.y()) != clWhite;
+        const bool dot = ColorAt(image, at.x(), at.y()) != reference::white;
         if (i > 0 && dot != inDot) {
             (inDot ? runs.dots : runs.lines) << run;
             run = 0;

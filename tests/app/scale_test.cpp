@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void dotsAndLinesAreUniformAlongARowAndAColumn();
     void wholeScalesShowThePictureMagnified();
+    void belowOneEveryPixelIsPainted();
 
 private:
     // Rendered as the window paints itself, at its device-pixel ratio.
@@ -42,6 +43,8 @@ void ScaleTest::initTestCase()
 
 void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
 {
+    if (ratio < 1)
+        QSKIP("below 1, Qt paints widgets at their full size");
     const QImage frame = Frame();
     const int width = qRound(iImWidth * ratio);
     const int height = qRound(iImHeight * ratio);
@@ -53,15 +56,15 @@ void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
     const Runs column = RunsAlong(frame, origin + QPoint(middle, 0), QPoint(0, 1), height);
     qInfo("dots %d px, lines %d px", row.dots.value(0), row.lines.value(0));
 
-    QCOMPARE(row.dots.size(), iColumnCount);
-    QCOMPARE(column.dots.size(), iRowCount);
+    QCOMPARE(row.dots.size(), reference::columns);
+    QCOMPARE(column.dots.size(), reference::rows);
     QVERIFY2(AllEqual(row.dots + column.dots), "dots of different sizes");
     QVERIFY2(AllEqual(row.lines + column.lines), "lines of different widths");
     QCOMPARE(row.dots.front(), qRound(3 * ratio));
     QVERIFY(row.lines.front() >= 1);
     // The first dot starts at the image's corner and the margin stays white.
-    QVERIFY(ColorAt(frame, origin.x(), origin.y()) != clWhite);
-    QCOMPARE(ColorAt(frame, origin.x() + width - 1, origin.y() + height - 1), clWhite);
+    QVERIFY(ColorAt(frame, origin.x(), origin.y()) != reference::white);
+    QCOMPARE(ColorAt(frame, origin.x() + width - 1, origin.y() + height - 1), reference::white);
 }
 
 void ScaleTest::wholeScalesShowThePictureMagnified()
@@ -69,15 +72,41 @@ void ScaleTest::wholeScalesShowThePictureMagnified()
     if (ratio != std::floor(ratio))
         QSKIP("only whole scales magnify pixel for pixel");
     const int scale = static_cast<int>(ratio);
-    TDotSurface expected(iImWidth, iImHeight);
-    expected.DrawAll(StartupCells());
+    const Cells expected = StartupCells();
 
     const QImage frame = Frame();
     const QPoint origin = ImageOrigin();
     for (int y = 0; y < iImHeight * scale; ++y)
         for (int x = 0; x < iImWidth * scale; ++x)
-            if (ColorAt(frame, origin.x() + x, origin.y() + y) != expected.Pixel(x / scale, y / scale))
+            if (ColorAt(frame, origin.x() + x, origin.y() + y) != reference::PixelOf(expected, x / scale, y / scale))
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
+}
+
+// Qt's painters do not scale down: below 1 the window shows its controls at
+// their full size, cut off where the smaller window ends. Every pixel of it
+// must still be painted: the picture as at 1, the rest the window's own.
+void ScaleTest::belowOneEveryPixelIsPainted()
+{
+    if (ratio >= 1)
+        QSKIP("only below 1");
+    const QImage frame = Frame();
+    const QColor windowColour = window->palette().window().color();
+    const Rgb background =
+        reference::FromChannels(windowColour.red(), windowColour.green(), windowColour.blue());
+    const Cells startup = StartupCells();
+    const QPoint origin(16, 16);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const Rgb shown = ColorAt(frame, x, y);
+            const QPoint inPicture = QPoint(x, y) - origin;
+            const bool onPicture = inPicture.x() >= 0 && inPicture.y() >= 0 && inPicture.x() < iImWidth
+                                   && inPicture.y() < iImHeight;
+            if (shown != background
+                && !(onPicture && shown == reference::PixelOf(startup, inPicture.x(), inPicture.y())))
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3").arg(x).arg(y).arg(shown, 6, 16)));
+        }
+    }
+    QCOMPARE(ColorAt(frame, origin.x(), origin.y()), startup[0][0]);
 }
 
 QTEST_MAIN(ScaleTest)

@@ -167,7 +167,7 @@ void WindowTest::firstPaintShowsTheStartupPicture()
     QCOMPARE(watcher.difference, QString());
 
     QCOMPARE(DifferenceFrom(fresh.findChild<TImage *>("imgIm")->grab().toImage(), StartupCells()), QString());
-    QCOMPARE(DotsOf(fresh.findChild<TImage *>("imgIm")->grab().toImage())[0][0], RGBToColor(183, 151, 140));
+    QCOMPARE(DotsOf(fresh.findChild<TImage *>("imgIm")->grab().toImage())[0][0], reference::FromChannels(183, 151, 140));
 }
 
 void WindowTest::gradientReplacesRedSteps()
@@ -176,25 +176,23 @@ void WindowTest::gradientReplacesRedSteps()
     Click("Button2");
     Click("Button1");
 
-    TCellColors gradient = DotsOf(Shown());
-    for (int cx = 0; cx <= BARRX; ++cx)
-        for (int cy = 0; cy <= BARRY; ++cy)
-            gradient[cx][cy] = (gradient[cx][cy] & 0xFF0000u) | RGBToColor(static_cast<std::uint8_t>(2 * cx),
-                                                                         static_cast<std::uint8_t>(4 * cy), 0);
-    QCOMPARE(DifferenceFrom(Shown(), gradient), QString());
+    const Cells shown = DotsOf(Shown());
+    QVERIFY(ShowsGradient(shown));
+    QCOMPARE(DifferenceFrom(Shown(), shown), QString());
 }
 
 void WindowTest::redStepMovesTheGradientsReds()
 {
     Click("Button1");
-    TCellColors expected = DotsOf(Shown());
+    Cells expected = DotsOf(Shown());
+    QVERIFY(ShowsGradient(expected));
     for (int press = 0; press < 3; ++press) {
         Click("Button2");
         StepRed(expected);
         QCOMPARE(DifferenceFrom(Shown(), expected), QString());
     }
     // The rightmost column's 254 exceeded 250: it fell to 0, then rose by 5 twice.
-    QCOMPARE(expected[BARRX][0] & 0xFFu, 10u);
+    QCOMPARE(reference::RedOf(expected[reference::columns - 1][0]), 10);
 }
 
 void WindowTest::accessibleText_data()
@@ -232,7 +230,7 @@ void WindowTest::spacePressesTheFocusedButton()
     button2->setFocus();
     QTest::keyClick(button2, Qt::Key_Space);
 
-    TCellColors expected = StartupCells();
+    Cells expected = StartupCells();
     StepRed(expected);
     QCOMPARE(DifferenceFrom(Shown(), expected), QString());
 }
@@ -242,16 +240,15 @@ void WindowTest::inspector_data()
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<QString>("tip");
 
-    const TCellColors cells = StartupCells();
+    const Cells cells = StartupCells();
     auto tipFor = [&cells](int cx, int cy) {
-        std::uint8_t red = 0, green = 0, blue = 0;
-        RedGreenBlue(cells[cx][cy], red, green, blue);
+        const Rgb cell = cells[cx][cy];
         return QStringLiteral("Column %1, row %2\nRed %3, green %4, blue %5")
-            .arg(cx).arg(cy).arg(red).arg(green).arg(blue);
+            .arg(cx).arg(cy).arg(reference::RedOf(cell)).arg(reference::GreenOf(cell)).arg(reference::BlueOf(cell));
     };
     QTest::newRow("first dot") << QPoint(1, 1) << tipFor(0, 0);
     QTest::newRow("inside the grid") << QPoint(6, 9) << tipFor(1, 2);
-    QTest::newRow("last dot") << QPoint(510, 254) << tipFor(BARRX, BARRY);
+    QTest::newRow("last dot") << QPoint(510, 254) << tipFor(reference::columns - 1, reference::rows - 1);
     QTest::newRow("line between columns") << QPoint(3, 1) << QString();
     QTest::newRow("line between rows") << QPoint(1, 7) << QString();
     QTest::newRow("right margin") << QPoint(520, 10) << QString();

@@ -172,30 +172,21 @@ void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
     QVERIFY2(geometry.contains("X=426\nY=166\nWIDTH=616\nHEIGHT=388"), qPrintable(geometry));
 
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
-    QCOMPARE(ColorAt(Screen(), imageOrigin.x(), imageOrigin.y()), RGBToColor(183, 151, 140));
+    QCOMPARE(ColorAt(Screen(), imageOrigin.x(), imageOrigin.y()), reference::FromChannels(183, 151, 140));
 }
 
 void ScreenTest::buttonsChangeThePictureOnScreen()
 {
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
 
-    TCellColors expected = StartupCells();
+    Cells expected = StartupCells();
 
     ClickAt(button2);
     StepRed(expected);
     QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
 
     ClickAt(button1);
-    auto isGradient = [] {
-        const TCellColors shown = DotsOf(Screen(), imageOrigin);
-        for (int cx = 0; cx <= BARRX; ++cx)
-            for (int cy = 0; cy <= BARRY; ++cy)
-                if ((shown[cx][cy] & 0xFFFFu) != RGBToColor(static_cast<std::uint8_t>(2 * cx),
-                                                            static_cast<std::uint8_t>(4 * cy), 0))
-                    return false;
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(isGradient(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), imageOrigin)), 10000);
     expected = DotsOf(Screen(), imageOrigin);
     QCOMPARE(DifferenceFrom(Screen(), expected, imageOrigin), QString());
 
@@ -217,7 +208,7 @@ void ScreenTest::clickStormLosesNoPress()
     // storms bring Qt's queue of X events to its high-water mark; the memory
     // kept for that is reused by every later storm. Growth is measured from
     // there: whatever a press leaked would show in the last storm.
-    TCellColors expected = StartupCells();
+    Cells expected = StartupCells();
     for (int storm = 0; storm < 2; ++storm) {
         Xdotool(clicks(button2, 3000));
         StepRed(expected, 3000);
@@ -231,20 +222,8 @@ void ScreenTest::clickStormLosesNoPress()
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
     // picture must be the second gradient stepped 77 times, blue as drawn.
     Xdotool(clicks(button1, 1) + clicks(button2, 100) + clicks(button1, 1) + clicks(button2, 77));
-    auto redsAndGreensAre = [](const TCellColors &shown, int presses) {
-        for (int cx = 0; cx <= BARRX; ++cx) {
-            for (int cy = 0; cy <= BARRY; ++cy) {
-                TColor cell = RGBToColor(static_cast<std::uint8_t>(2 * cx), static_cast<std::uint8_t>(4 * cy), 0);
-                for (int press = 0; press < presses; ++press)
-                    cell = RedStepped(cell);
-                if ((shown[cx][cy] & 0xFFFFu) != cell)
-                    return false;
-            }
-        }
-        return true;
-    };
     const QImage settled = SettledScreen(program.processId());
-    QVERIFY(redsAndGreensAre(DotsOf(settled, imageOrigin), 77));
+    QVERIFY(ShowsGradient(DotsOf(settled, imageOrigin), 77));
     expected = DotsOf(settled, imageOrigin);
     QCOMPARE(DifferenceFrom(settled, expected, imageOrigin), QString());
 
@@ -307,7 +286,7 @@ void ScreenTest::evenDotsAtOneAndAHalfTimes()
         const QImage screen = Screen();
         const Runs row = RunsAlong(screen, origin + QPoint(0, 2), QPoint(1, 0), 804);
         const Runs column = RunsAlong(screen, origin + QPoint(2, 0), QPoint(0, 1), 420);
-        return row.dots.size() == iColumnCount && column.dots.size() == iRowCount && AllEqual(row.dots + column.dots)
+        return row.dots.size() == reference::columns && column.dots.size() == reference::rows && AllEqual(row.dots + column.dots)
             && AllEqual(row.lines + column.lines) && row.dots.front() == 5 && row.lines.front() == 1;
     };
     QTRY_VERIFY_WITH_TIMEOUT(evenRows(), 10000);

@@ -1,47 +1,99 @@
 #!/usr/bin/env bash
-# Runs the program under strace with an empty home and runtime folder, clicks
-# every button, and fails on any file it creates or writes outside /dev and
-# on any connection it tries other than the X server's. Needs DISPLAY.
+# Runs the program under strace with an empty home, clicks every button, and
+# fails on any file it creates or writes outside /dev and on any connection
+# it tries other than to the X server and the session's message bus. Once
+# with a runtime folder, as a desktop session gives, and once without, as
+# su, cron or ssh may leave it. Needs DISPLAY.
 set -euo pipefail
 program=$1
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/home" "$work/runtime"
-trace=$work/trace
+bus=
+trap '[ -n "$bus" ] && kill "$bus"; rm -rf "$work"' EXIT
 
-env -i DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" PATH=/usr/bin:/bin \
-    HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
-    strace -f -qq -o "$trace" -e trace=%file,%network "$program" &
-tracer=$!
+# The session bus a desktop has. Qt asks it whether a screen reader is
+# listening; without one, libdbus would start a bus of its own.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" 2>/dev/null &
+bus=$!
+for _ in $(seq 100); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
+bus_address=$(head -n 1 "$work/bus-address")
+rm "$work/bus-address"
+bus_socket=${bus_address#unix:path=}
+bus_socket=${bus_socket%%,*}
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KVR305f1$')
-# Button1, Button2, then Quit: the centres of the buttons on screen.
-for button in 479,478 566,478 876,478; do
-    xdotool mousemove "${button%,*}" "${button#*,}" click 1
-    sleep 0.3
-done
-if ! timeout 20 tail --pid="$tracer" -f /dev/null; then
-    echo "KVR305 (window $window) did not end on Quit" >&2
-    exit 1
-fi
-wait "$tracer"
+# Prints what the run traced to $1 wrote, created or connected to, leaving
+# out the changes the caller allows (an extended regular expression).
+findings() {
+    local trace=$1 allowed=$2
+    local writes changes connections
+    writes=$(grep -E '\b(open|openat|creat)\(' "$trace" \
+        | grep -E 'O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)|creat\(' \
+        | grep -vE '= -1 ' | grep -vE '"/dev/' || true)
+    changes=$(grep -E '\b(mkdir|mkdirat|rename|renameat2?|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|truncate|mknod|mknodat|chmod|fchmodat)\(' "$trace" \
+        | grep -vE '= -1 ' | grep -vE "$allowed" || true)
+    connections=$(grep -E '\bconnect\(' "$trace" \
+        | grep -vE 'sun_path=@?"/tmp/\.X11-unix/X[0-9]+"' | grep -vF "sun_path=\"$bus_socket\"" \
+        | grep -vE "$allowed" || true)
+    local finding
+    for finding in "files written:$writes" "files created or changed:$changes" "connections:$connections"; do
+        [ -n "${finding#*:}" ] && printf '%s\n%s\n' "${finding%%:*}" "${finding#*:}"
+    done
+    return 0
+}
 
-writes=$(grep -E '\b(open|openat|creat)\(' "$trace" \
-    | grep -E 'O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)|creat\(' \
-    | grep -vE '= -1 ' | grep -vE '"/dev/' || true)
-changes=$(grep -E '\b(mkdir|mkdirat|rename|renameat2?|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|truncate|mknod|mknodat)\(' "$trace" \
-    | grep -vE '= -1 ' || true)
-connections=$(grep -E '\bconnect\(' "$trace" \
-    | grep -vE 'sun_path=@?"/tmp/\.X11-unix/X[0-9]+"' || true)
+# Starts the program traced with the given environment, presses Button1,
+# Button2 and Quit, and waits for it to end.
+run_traced() {
+    local trace=$1
+    shift
+    env -i DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" PATH=/usr/bin:/bin \
+        DBUS_SESSION_BUS_ADDRESS="$bus_address" "$@" \
+        strace -f -qq -o "$trace" -e trace=%file,%network "$program" &
+    local tracer=$!
+    local window
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KVR305f1$')
+    # The centres of the buttons on screen.
+    local button
+    for button in 479,478 566,478 876,478; do
+        xdotool mousemove "${button%,*}" "${button#*,}" click 1
+        sleep 0.3
+    done
+    if ! timeout 20 tail --pid="$tracer" -f /dev/null; then
+        echo "KVR305 (window $window) did not end on Quit" >&2
+        return 1
+    fi
+    wait "$tracer"
+}
 
 status=0
-for finding in "files written:$writes" "files created or changed:$changes" "connections:$connections"; do
-    if [ -n "${finding#*:}" ]; then
-        echo "KVR305 ${finding%%:*}" >&2
-        echo "${finding#*:}" >&2
+report() {
+    local what=$1 trace=$2 found=$3
+    if [ -n "$found" ]; then
+        echo "KVR305 $what:" >&2
+        echo "$found" >&2
         status=1
+    else
+        echo "KVR305 $what: wrote no file and connected to nothing but the X server and the session bus ($(grep -c '' "$trace") calls traced)"
     fi
-done
-[ $status -eq 0 ] && echo "KVR305 wrote no file and connected to nothing but the X server ($(grep -c '' "$trace") calls traced)"
+}
+
+mkdir -m 700 "$work/home" "$work/runtime" "$work/tmp"
+run_traced "$work/with-runtime" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
+report "with a runtime folder" "$work/with-runtime" "$(findings "$work/with-runtime" '^$')"
+
+# Without one, Qt's check for a Flatpak sandbox asks for the runtime folder,
+# and Qt makes a private one in the temporary folder, named after the user
+# as the system's user database gives it (which may ask nscd first); that one
+# folder, empty, is all there may be.
+user=$(id -un)
+run_traced "$work/without-runtime" HOME="$work/home" TMPDIR="$work/tmp"
+report "without a runtime folder, besides Qt's own empty one," "$work/without-runtime" \
+    "$(findings "$work/without-runtime" \
+        "^[0-9]+ +mkdir\(\"$work/tmp/runtime-$user\", 0700\) = 0$|sun_path=\"/var/run/nscd/socket\"\}, [0-9]+\) = -1 ENOENT")"
+left=$(find "$work/tmp" -mindepth 1 ! -path "$work/tmp/runtime-$user")
+if [ -n "$left" ] || [ -n "$(find "$work/home" "$work/runtime" -mindepth 1)" ]; then
+    echo "KVR305 left files behind:" >&2
+    find "$work/home" "$work/runtime" "$work/tmp" -mindepth 1 >&2
+    status=1
+fi
 exit $status

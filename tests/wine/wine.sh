@@ -47,7 +47,9 @@ flock -u 9
 
 # The program runs as a child so that, once it has ended, Wine's own
 # processes can be waited for too: when this script ends, nothing of the
-# program is left. A TERM ends all of it.
+# program is left. A TERM ends all of it. The server goes as soon as its
+# last program has (by default it stays 3 s for the next).
+wineserver -p0 2>/dev/null || true
 wine "$@" &
 program=$!
 trap 'kill "$program" 2>/dev/null; wineserver -k 2>/dev/null; exit 143' TERM INT
