@@ -83,6 +83,7 @@ TEST(VersionTest, FilesSayWhatTheProjectSays)
     ASSERT_FALSE(files.empty());
     for (const VersionedFile &file : files) {
         SCOPED_TRACE(std::string(file.path.begin(), file.path.end()));
+        ASSERT_NE(GetFileAttributesW(file.path.c_str()), INVALID_FILE_ATTRIBUTES) << "no such file (cpack makes the installer)";
         const VersionResource resource(file.path);
         ASSERT_TRUE(resource.found()) << "no version resource";
         EXPECT_EQ(resource.fixedFileVersion(), Wide(KVR305_VERSION) + L".0");
