@@ -8,8 +8,9 @@
 #                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32: where the installer must put things
 #   VERSION       the version the uninstall entry must give
-#   SHOW_PICTURE  a command that starts the program named by its last
-#                 argument (a Unix path) and checks its start-up picture
+#   SHOW_PICTURE  a command that starts the program KVR305_PROGRAM names
+#                 through KVR305_LAUNCHER and checks its start-up picture
+#                 (the screen tests)
 #
 # An exit status of 0 from Wine proves nothing (a 32-bit installer on a
 # 64-bit-only Wine returns 0 and installs nothing): every step is judged by
@@ -112,7 +113,7 @@ actual_kib=$(( ($(stat -c %s "$install_dir/KVR305.exe") + $(stat -c %s "$install
 # The program, started from where the shortcut points.
 target_unix=$("$wine" winepath -u "${shortcut[target]}" | tr -d '\r')
 [ "$target_unix" -ef "$install_dir/KVR305.exe" ] || fail "the shortcut's target is not the installed program"
-"$@" "$target_unix" || fail "the installed program did not show its start-up picture"
+KVR305_PROGRAM=$target_unix KVR305_LAUNCHER=$wine "$@" || fail "the installed program did not show its start-up picture"
 
 # Removal as Apps & features does it, with the quiet command it was given.
 # The uninstaller copies itself to %TEMP% and returns at once: the runner

@@ -7,8 +7,9 @@
 #   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
 #                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32
-#   SHOW_PICTURE  a command that starts the program named by its last
-#                 argument (a Unix path) and checks its start-up picture
+#   SHOW_PICTURE  a command that starts the program KVR305_PROGRAM names
+#                 through KVR305_LAUNCHER and checks its start-up picture
+#                 (the screen tests)
 set -euo pipefail
 wine=$1 archive=$2 arch=$3
 shift 3
@@ -44,7 +45,7 @@ copyright=$(sed -n 's/^Copyright: /Copyright /p' "$here/../../packaging/copyrigh
 grep -qF "$copyright"$'\r' "$licence" || fail "the licence text does not say '$copyright'"
 
 before=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
-"$@" "$folder/KVR305.exe" || fail "the unpacked program did not show its start-up picture"
+KVR305_PROGRAM=$folder/KVR305.exe KVR305_LAUNCHER=$wine "$@" || fail "the unpacked program did not show its start-up picture"
 after=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
 [ "$before" = "$after" ] || fail "the program changed its folder: $(diff <(echo "$before") <(echo "$after"))"
 echo "Unpacked, started, and its folder left as it was"
