@@ -68,8 +68,8 @@ rm "$drive_c/setup.exe"
 
 # Files: the program and its uninstaller, nothing else.
 [ -d "$install_dir" ] || fail "nothing installed in C:\\$program_files\\KVR305"
-installed=$(cd "$install_dir" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$installed" = "./KVR305.exe ./Uninstall.exe " ] || fail "installed files: $installed"
+installed_files() { (cd "$install_dir" && find . -mindepth 1 | sort | tr '\n' ' '); }
+[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "installed files: $(installed_files)"
 objdump -f "$install_dir/KVR305.exe" | grep -q "file format $pe_format\$" || fail "the installed program is not $pe_format"
 if [ "$arch" = win64 ] && [ -e "$drive_c/Program Files (x86)/KVR305" ]; then
     fail "the 64-bit installer wrote into Program Files (x86)"
@@ -113,7 +113,10 @@ actual_kib=$(( ($(stat -c %s "$install_dir/KVR305.exe") + $(stat -c %s "$install
 # The program, started from where the shortcut points.
 target_unix=$("$wine" winepath -u "${shortcut[target]}" | tr -d '\r')
 [ "$target_unix" -ef "$install_dir/KVR305.exe" ] || fail "the shortcut's target is not the installed program"
-KVR305_PROGRAM=$target_unix KVR305_LAUNCHER=$wine "$@" || fail "the installed program did not show its start-up picture"
+# In the folder the shortcut starts it in, as the Start menu does.
+(cd "$install_dir" && KVR305_PROGRAM=$target_unix KVR305_LAUNCHER=$wine "$@") ||
+    fail "the installed program did not show its start-up picture"
+[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "after a run the folder holds: $(installed_files)"
 
 # Removal as Apps & features does it, with the quiet command it was given.
 # The uninstaller copies itself to %TEMP% and returns at once: the runner

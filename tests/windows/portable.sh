@@ -45,7 +45,9 @@ copyright=$(sed -n 's/^Copyright: /Copyright /p' "$here/../../packaging/copyrigh
 grep -qF "$copyright"$'\r' "$licence" || fail "the licence text does not say '$copyright'"
 
 before=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
-KVR305_PROGRAM=$folder/KVR305.exe KVR305_LAUNCHER=$wine "$@" || fail "the unpacked program did not show its start-up picture"
+# Started in its own folder, as Explorer starts a program one opens there.
+(cd "$folder" && KVR305_PROGRAM=$folder/KVR305.exe KVR305_LAUNCHER=$wine "$@") ||
+    fail "the unpacked program did not show its start-up picture"
 after=$(cd "$folder" && find . -printf '%p %s %T@\n' | sort)
 [ "$before" = "$after" ] || fail "the program changed its folder: $(diff <(echo "$before") <(echo "$after"))"
 echo "Unpacked, started, and its folder left as it was"
