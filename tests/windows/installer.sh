@@ -3,11 +3,13 @@
 # the whole machine, the program started from where its Start-menu shortcut
 # points, and removed again the way Apps & features removes it.
 #
-# Usage: installer.sh WINE INSTALLER ARCH VERSION SHOW_PICTURE...
+# Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER SHOW_PICTURE...
 #   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
 #                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32: where the installer must put things
 #   VERSION       the version the uninstall entry must give
+#   OTHER         the other architecture's installer, which must refuse to
+#                 install beside this one, or "none"
 #   SHOW_PICTURE  a command that starts the program KVR305_PROGRAM names
 #                 through KVR305_LAUNCHER and checks its start-up picture
 #                 (the screen tests)
@@ -16,15 +18,17 @@
 # 64-bit-only Wine returns 0 and installs nothing): every step is judged by
 # what it left behind.
 set -euo pipefail
-wine=$1 installer=$2 arch=$3 version=$4
-shift 4
+wine=$1 installer=$2 arch=$3 version=$4 other_installer=$5
+shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case $arch in
-    win64) pe_format=pei-x86-64 program_files='Program Files' view=64 other_view=32 ;;
-    win32) pe_format=pei-i386 program_files='Program Files (x86)' view=32 other_view=64 ;;
+    win64) pe_format=pei-x86-64 program_files='Program Files' view=64
+           other_program_files='Program Files (x86)' other_view=32 ;;
+    win32) pe_format=pei-i386 program_files='Program Files (x86)' view=32
+           other_program_files='Program Files' other_view=64 ;;
     *) fail "unknown architecture $arch" ;;
 esac
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KVR305'
@@ -71,9 +75,7 @@ rm "$drive_c/setup.exe"
 installed_files() { (cd "$install_dir" && find . -mindepth 1 | sort | tr '\n' ' '); }
 [ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "installed files: $(installed_files)"
 objdump -f "$install_dir/KVR305.exe" | grep -q "file format $pe_format\$" || fail "the installed program is not $pe_format"
-if [ "$arch" = win64 ] && [ -e "$drive_c/Program Files (x86)/KVR305" ]; then
-    fail "the 64-bit installer wrote into Program Files (x86)"
-fi
+[ -e "$drive_c/$other_program_files/KVR305" ] && fail "the installer wrote into $other_program_files"
 
 # The shortcut: in the Start menu of all users, pointing at the installed
 # program and showing its icon.
@@ -117,6 +119,20 @@ target_unix=$("$wine" winepath -u "${shortcut[target]}" | tr -d '\r')
 (cd "$install_dir" && KVR305_PROGRAM=$target_unix KVR305_LAUNCHER=$wine "$@") ||
     fail "the installed program did not show its start-up picture"
 [ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "after a run the folder holds: $(installed_files)"
+
+# The other architecture's installer would make the same shortcut: it
+# refuses, and changes nothing.
+if [ "$other_installer" != none ]; then
+    other_status=0
+    cp "$other_installer" "$drive_c/other-setup.exe"
+    "$wine" 'C:\other-setup.exe' /S || other_status=$?
+    rm "$drive_c/other-setup.exe"
+    [ "$other_status" -ne 0 ] || fail "the other architecture's installer installed beside this one"
+    [ -e "$drive_c/$other_program_files/KVR305" ] && fail "the other architecture's installer wrote its folder"
+    registry_key_exists "$other_view" && fail "the other architecture's installer wrote its entry"
+    [ "$(python3 "$here/shell_link.py" "$link" | sed -n 's/^target=//p')" = "$program_path" ] ||
+        fail "the other architecture's installer changed the shortcut"
+fi
 
 # Removal as Apps & features does it, with the quiet command it was given.
 # The uninstaller copies itself to %TEMP% and returns at once: the runner
