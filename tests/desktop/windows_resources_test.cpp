@@ -1,12 +1,16 @@
-// The compiled Windows resources (a .res file from windres): a group icon of
-// six images and the application manifest as RT_MANIFEST 1.
+// The resources linked into the Windows program, read back from the
+// executable that KVR305_EXE names: a group icon of six images and the
+// application manifest as RT_MANIFEST 1.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,41 +34,94 @@ std::uint32_t Little(const std::string &bytes, std::size_t at, int size)
     return value;
 }
 
-// A type or name field: 0xFFFF and a number, or a zero-ended UTF-16 name.
-std::uint16_t ReadOrdinal(const std::string &bytes, std::size_t &at)
+// The resource tree of a PE file: types, then names, then languages, whose
+// leaves point at the data by its address in the loaded image.
+class PeResources
 {
-    if (Little(bytes, at, 2) == 0xFFFF) {
-        const auto ordinal = static_cast<std::uint16_t>(Little(bytes, at + 2, 2));
-        at += 4;
-        return ordinal;
+public:
+    explicit PeResources(const std::string &image)
+        : bytes(image)
+    {
+        const std::size_t pe = Little(bytes, 0x3C, 4);
+        if (bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+            throw std::runtime_error("not a PE file");
+        const std::uint32_t sectionCount = Little(bytes, pe + 6, 2);
+        const std::size_t optional = pe + 24;
+        const bool pe32Plus = Little(bytes, optional, 2) == 0x20B;
+        // The third data directory is the resources'.
+        const std::size_t directories = optional + (pe32Plus ? 112 : 96);
+        rootAddress = Little(bytes, directories + 2 * 8, 4);
+        const std::size_t sectionTable = optional + Little(bytes, pe + 20, 2);
+        for (std::uint32_t i = 0; i < sectionCount; ++i) {
+            const std::size_t section = sectionTable + 40 * i;
+            sections.push_back(
+                {Little(bytes, section + 12, 4), Little(bytes, section + 16, 4), Little(bytes, section + 20, 4)});
+        }
     }
-    while (Little(bytes, at, 2) != 0)
-        at += 2;
-    at += 2;
-    return 0;
-}
+
+    std::vector<Resource> All() const
+    {
+        std::vector<Resource> resources;
+        const std::size_t root = Offset(rootAddress);
+        for (const auto &[type, typeDirectory] : Entries(root)) {
+            for (const auto &[id, nameDirectory] : Entries(Offset(rootAddress + typeDirectory))) {
+                for (const auto &language : Entries(Offset(rootAddress + nameDirectory))) {
+                    const std::size_t leaf = Offset(rootAddress + language.second);
+                    resources.push_back({static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(id),
+                                         bytes.substr(Offset(Little(bytes, leaf, 4)), Little(bytes, leaf + 4, 4))});
+                }
+            }
+        }
+        return resources;
+    }
+
+private:
+    struct Section {
+        std::uint32_t address;
+        std::uint32_t rawSize;
+        std::uint32_t rawOffset;
+    };
+
+    // The file offset of an address of the loaded image.
+    std::size_t Offset(std::uint32_t address) const
+    {
+        for (const Section &section : sections)
+            if (address >= section.address && address < section.address + section.rawSize)
+                return section.rawOffset + (address - section.address);
+        throw std::runtime_error("address outside every section");
+    }
+
+    // Id (0 for a name) and the offset of what it leads to, within the
+    // resource section, without the subdirectory flag.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Entries(std::size_t directory) const
+    {
+        const std::uint32_t count = Little(bytes, directory + 12, 2) + Little(bytes, directory + 14, 2);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t entry = directory + 16 + 8 * i;
+            const std::uint32_t name = Little(bytes, entry, 4);
+            entries.emplace_back(name & 0x80000000u ? 0 : name, Little(bytes, entry + 4, 4) & 0x7FFFFFFFu);
+        }
+        return entries;
+    }
+
+    const std::string &bytes;
+    std::uint32_t rootAddress = 0;
+    std::vector<Section> sections;
+};
 
 std::vector<Resource> ReadResources(const char *path)
 {
     std::ifstream file(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<Resource> resources;
-    for (std::size_t at = 0; at + 8 <= bytes.size();) {
-        const std::uint32_t dataSize = Little(bytes, at, 4);
-        const std::uint32_t headerSize = Little(bytes, at + 4, 4);
-        std::size_t field = at + 8;
-        const std::uint16_t type = ReadOrdinal(bytes, field);
-        const std::uint16_t id = ReadOrdinal(bytes, field);
-        if (type != 0)
-            resources.push_back({type, id, bytes.substr(at + headerSize, dataSize)});
-        at += (headerSize + dataSize + 3) / 4 * 4;
-    }
-    return resources;
+    return PeResources(bytes).All();
 }
 
 TEST(WindowsResourcesTest, HoldTheIconInSixSizesAndTheManifest)
 {
-    const std::vector<Resource> resources = ReadResources(KVR305_RES);
+    const char *const program = std::getenv("KVR305_EXE");
+    ASSERT_NE(program, nullptr) << "KVR305_EXE names no program";
+    const std::vector<Resource> resources = ReadResources(program);
     std::map<std::uint16_t, int> count;
     for (const Resource &resource : resources)
         ++count[resource.type];
@@ -75,7 +132,12 @@ TEST(WindowsResourcesTest, HoldTheIconInSixSizesAndTheManifest)
     for (const Resource &resource : resources) {
         if (resource.type == rtGroupIcon) {
             EXPECT_EQ(Little(resource.data, 2, 2), 1u) << "an icon group";
-            EXPECT_EQ(Little(resource.data, 4, 2), 6u) << "images in the group";
+            ASSERT_EQ(Little(resource.data, 4, 2), 6u) << "images in the group";
+            // Each entry gives the width in a byte, 0 for 256.
+            std::set<std::uint32_t> widths;
+            for (std::size_t image = 0; image < 6; ++image)
+                widths.insert(Little(resource.data, 6 + 14 * image, 1));
+            EXPECT_EQ(widths, (std::set<std::uint32_t>{0, 16, 32, 48, 64, 128}));
         }
         if (resource.type == rtManifest) {
             EXPECT_EQ(resource.id, 1) << "the manifest Windows reads when it starts a program";
@@ -84,7 +146,8 @@ TEST(WindowsResourcesTest, HoldTheIconInSixSizesAndTheManifest)
                                          "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
                                          "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
                                          "1f676c76-80e1-4239-95bb-83d0f6d0da78",
-                                         "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})
+                                         "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
+                                         ">true/pm</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>"})
                 EXPECT_NE(resource.data.find(expected), std::string::npos) << expected;
         }
     }

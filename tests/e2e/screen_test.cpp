@@ -1,6 +1,16 @@
 // Runs the real program in a real X server and checks what reaches the
-// screen, driving it with xdotool as a person would with the mouse.
+// screen, driving it with xdotool as a person would with the mouse and the
+// keyboard.
+//
+// The program is the Linux one built here, or the one KVR305_PROGRAM names,
+// started through KVR305_LAUNCHER if that is set (KVR305.exe and Wine). A
+// window may come with a frame drawn around its client area (Wine draws its
+// own without a window manager): the frame's sides and bottom are equally
+// thick, the caption adds to the top, so the client area follows from the
+// outer rectangle and the layout's client size, and the picture found there
+// pixel for pixel confirms it.
 
+#include "formlayout.h"
 #include "picture.h"
 
 #include <QElapsedTimer>
@@ -11,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -18,23 +29,22 @@ using namespace picture;
 
 namespace {
 
-constexpr QPoint formPosition{426, 166};
-constexpr QPoint imageOrigin = formPosition + QPoint(16, 16);
-
-QPoint CentreOf(QRect control)
+QString ProgramUnderTest()
 {
-    return formPosition + control.center();
+    const QString named = qEnvironmentVariable("KVR305_PROGRAM");
+    return named.isEmpty() ? QStringLiteral(KVR305_PATH) : named;
 }
 
-const QPoint button1 = CentreOf({16, 312, 75, 25});
-const QPoint button2 = CentreOf({103, 312, 75, 25});
-const QPoint quitButton = CentreOf({413, 312, 75, 25});
+QString Launcher()
+{
+    return qEnvironmentVariable("KVR305_LAUNCHER");
+}
 
 QString Xdotool(const QStringList &arguments)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(15000) || xdotool.exitCode() != 0)
+    if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0)
         return {};
     return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
 }
@@ -131,7 +141,13 @@ private slots:
 
     void opensAtItsPlaceWithTheStartupPicture();
     void buttonsChangeThePictureOnScreen();
+    void redStepsComeRoundAfter52Presses();
+    void eachGradientDrawsNewBlue();
     void clickStormLosesNoPress();
+    void keyboard_data();
+    void keyboard();
+    void resizingMovesNothing();
+    void uncoveringShowsTheLastPicture();
     void quitButtonEndsTheProgram();
     void closeBoxEndsTheProgram();
     // Offscreen, Qt knows no desktop and so no quit key; X11 has Ctrl+Q.
@@ -139,95 +155,224 @@ private slots:
     void evenDotsAtOneAndAHalfTimes();
 
 private:
+    // A point of the client area's layout, on the screen.
+    QPoint OnScreen(int x, int y) const;
+    QPoint CentreOf(TPlace control) const;
+    QPoint ImageOrigin() const { return OnScreen(imgImPlace.iLeft, imgImPlace.iTop); }
+    void Press(TPlace button) const { ClickAt(CentreOf(button)); }
+    QString Geometry() const;
+    void ExpectEnded();
+    void EndProgram();
+
     QProcess program;
+    // The process that owns the window: the program itself, also where a
+    // launcher started it (Wine runs it in a process of its own).
+    qint64 pid = 0;
     QString windowId;
+    // Device pixels per layout pixel.
+    double scale = 1.0;
+    QPoint outerOrigin;
+    QSize outerSize;
+    QPoint clientOrigin;
+    QSize clientSize;
 };
+
+QPoint ScreenTest::OnScreen(int x, int y) const
+{
+    return clientOrigin + QPoint(qRound(x * scale), qRound(y * scale));
+}
+
+QPoint ScreenTest::CentreOf(TPlace control) const
+{
+    return OnScreen(control.iLeft + control.iWidth / 2, control.iTop + control.iHeight / 2);
+}
+
+QString ScreenTest::Geometry() const
+{
+    return Xdotool({"getwindowgeometry", "--shell", windowId});
+}
 
 void ScreenTest::init()
 {
-    program.setProgram(QStringLiteral(KVR305_PATH));
+    // What a failed init left running.
+    EndProgram();
+    const bool highDpi = QTest::currentTestFunction() == QLatin1String("evenDotsAtOneAndAHalfTimes");
+    scale = highDpi ? 1.5 : 1.0;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (QTest::currentTestFunction() == QLatin1String("evenDotsAtOneAndAHalfTimes"))
+    if (highDpi) {
+        // Qt's scale, and the DPI Wine gives its programs: 144 is 1.5 × 96.
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+        environment.insert(QStringLiteral("KVR305_WINE_DPI"), QStringLiteral("144"));
+    }
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (Launcher().isEmpty()) {
+        program.setProgram(ProgramUnderTest());
+    } else {
+        program.setProgram(Launcher());
+        program.setArguments({ProgramUnderTest()});
+    }
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-    windowId = Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
-                        "--name", "^KVR305f1$"});
+    QStringList search{"search", "--sync", "--onlyvisible"};
+    // A launcher's program is another process; this X server has no other.
+    if (Launcher().isEmpty())
+        search << "--pid" << QString::number(program.processId());
+    windowId = Xdotool(search << "--name" << "^KVR305f1$");
     QVERIFY2(!windowId.isEmpty(), "no KVR305f1 window appeared");
+    pid = Xdotool({"getwindowpid", windowId}).toLongLong();
+    QVERIFY2(pid > 0, "the window names no process");
+
+    const QRegularExpressionMatch place =
+        QRegularExpression("X=(-?\\d+)\nY=(-?\\d+)\nWIDTH=(\\d+)\nHEIGHT=(\\d+)").match(Geometry());
+    QVERIFY(place.hasMatch());
+    outerOrigin = QPoint(place.captured(1).toInt(), place.captured(2).toInt());
+    outerSize = QSize(place.captured(3).toInt(), place.captured(4).toInt());
+    clientSize = QSize(qRound(KVR305f1Place.iWidth * scale), qRound(KVR305f1Place.iHeight * scale));
+    const int side = (outerSize.width() - clientSize.width()) / 2;
+    const int top = outerSize.height() - clientSize.height() - side;
+    QVERIFY2(side >= 0 && top >= side && (outerSize.width() - clientSize.width()) % 2 == 0,
+             qPrintable(QStringLiteral("a window of %1 x %2 has no client area of %3 x %4 in a frame")
+                            .arg(outerSize.width())
+                            .arg(outerSize.height())
+                            .arg(clientSize.width())
+                            .arg(clientSize.height())));
+    clientOrigin = outerOrigin + QPoint(side, top);
 }
 
 void ScreenTest::cleanup()
 {
+    EndProgram();
+}
+
+void ScreenTest::EndProgram()
+{
     if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
+        // A launcher ends what it started on TERM.
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished();
+        }
     }
+}
+
+void ScreenTest::ExpectEnded()
+{
+    // It may have ended already, while the test waited for something else.
+    QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // Gone from the screen, and its process too.
+    QCOMPARE(Xdotool({"search", "--name", "^KVR305f1$"}), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
 }
 
 void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
 {
-    const QString geometry = Xdotool({"getwindowgeometry", "--shell", windowId});
-    QVERIFY2(geometry.contains("X=426\nY=166\nWIDTH=616\nHEIGHT=388"), qPrintable(geometry));
+    QCOMPARE(outerOrigin, QPoint(KVR305f1Place.iLeft, KVR305f1Place.iTop));
+    qInfo("window %d x %d, client area %d x %d from (%d, %d)", outerSize.width(), outerSize.height(),
+          clientSize.width(), clientSize.height(), clientOrigin.x(), clientOrigin.y());
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
-    QCOMPARE(ColorAt(Screen(), imageOrigin.x(), imageOrigin.y()), reference::FromChannels(183, 151, 140));
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    QCOMPARE(ColorAt(Screen(), ImageOrigin().x(), ImageOrigin().y()), reference::FromChannels(183, 151, 140));
 }
 
 void ScreenTest::buttonsChangeThePictureOnScreen()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
 
     Cells expected = StartupCells();
 
-    ClickAt(button2);
+    Press(Button2Place);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 
-    ClickAt(button1);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), imageOrigin)), 10000);
-    expected = DotsOf(Screen(), imageOrigin);
-    QCOMPARE(DifferenceFrom(Screen(), expected, imageOrigin), QString());
+    Press(Button1Place);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    expected = DotsOf(Screen(), ImageOrigin());
+    QCOMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString());
 
-    ClickAt(button2);
+    Press(Button2Place);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+}
+
+QStringList Clicks(QPoint at, int count)
+{
+    return QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()),
+                       "click", "--repeat", QString::number(count), "--delay", "0", "1"};
+}
+
+void ScreenTest::redStepsComeRoundAfter52Presses()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    // From a gradient every red is even and the first column's 0 is a
+    // multiple of 5; 52 presses bring those back and move the others.
+    Press(Button1Place);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    Cells expected = DotsOf(Screen(), ImageOrigin());
+    Xdotool(Clicks(CentreOf(Button2Place), 52));
+    StepRed(expected, 52);
+    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
+    QVERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin()), 52));
+}
+
+void ScreenTest::eachGradientDrawsNewBlue()
+{
+    Press(Button1Place);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    const Cells first = DotsOf(Screen(), ImageOrigin());
+    QCOMPARE(DifferenceFrom(Screen(), first, ImageOrigin()), QString());
+
+    Press(Button1Place);
+    QTRY_VERIFY_WITH_TIMEOUT(DotsOf(Screen(), ImageOrigin()) != first, 10000);
+    const Cells second = DotsOf(SettledScreen(pid), ImageOrigin());
+    QVERIFY(ShowsGradient(second));
+    QCOMPARE(DifferenceFrom(Screen(), second, ImageOrigin()), QString());
+    int sameBlue = 0;
+    for (int cx = 0; cx < reference::columns; ++cx)
+        for (int cy = 0; cy < reference::rows; ++cy)
+            sameBlue += reference::BlueOf(first[cx][cy]) == reference::BlueOf(second[cx][cy]);
+    // One in 256 by chance: about 32 of 8,192.
+    QVERIFY2(sameBlue < 200, qPrintable(QString::number(sameBlue)));
 }
 
 void ScreenTest::clickStormLosesNoPress()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), imageOrigin), QString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    const QPoint button1 = CentreOf(Button1Place);
+    const QPoint button2 = CentreOf(Button2Place);
 
-    auto clicks = [](QPoint at, int count) {
-        return QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()),
-                           "click", "--repeat", QString::number(count), "--delay", "0", "1"};
-    };
-
-    // xdotool sends faster than the X server and Qt deliver, so the first
-    // storms bring Qt's queue of X events to its high-water mark; the memory
-    // kept for that is reused by every later storm. Growth is measured from
-    // there: whatever a press leaked would show in the last storm.
+    // xdotool sends faster than the X server and the program deliver, so
+    // the first storms bring the queue of X events to its high-water mark;
+    // the memory kept for that is reused by every later storm. Growth is
+    // measured from there: whatever a press leaked would show in the last
+    // storm.
+    // The pointer rests on the button first, as a person's would: Wine
+    // drops the clicks that come with the pointer entering its window.
+    Xdotool({"mousemove", QString::number(button2.x()), QString::number(button2.y())});
+    QTest::qWait(500);
     Cells expected = StartupCells();
     for (int storm = 0; storm < 2; ++storm) {
-        Xdotool(clicks(button2, 3000));
+        Xdotool(Clicks(button2, 3000));
         StepRed(expected, 3000);
-        QCOMPARE(DifferenceFrom(SettledScreen(program.processId()), expected, imageOrigin), QString());
+        QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
     }
-    const qint64 residentBefore = ResidentKilobytes(program.processId());
-    Xdotool(clicks(button2, 3000));
+    const qint64 residentBefore = ResidentKilobytes(pid);
+    Xdotool(Clicks(button2, 3000));
     StepRed(expected, 3000);
-    QCOMPARE(DifferenceFrom(SettledScreen(program.processId()), expected, imageOrigin), QString());
+    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
 
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
     // picture must be the second gradient stepped 77 times, blue as drawn.
-    Xdotool(clicks(button1, 1) + clicks(button2, 100) + clicks(button1, 1) + clicks(button2, 77));
-    const QImage settled = SettledScreen(program.processId());
-    QVERIFY(ShowsGradient(DotsOf(settled, imageOrigin), 77));
-    expected = DotsOf(settled, imageOrigin);
-    QCOMPARE(DifferenceFrom(settled, expected, imageOrigin), QString());
+    Xdotool(Clicks(button1, 1) + Clicks(button2, 100) + Clicks(button1, 1) + Clicks(button2, 77));
+    const QImage settled = SettledScreen(pid);
+    QVERIFY(ShowsGradient(DotsOf(settled, ImageOrigin()), 77));
+    expected = DotsOf(settled, ImageOrigin());
+    QCOMPARE(DifferenceFrom(settled, expected, ImageOrigin()), QString());
 
-    const qint64 residentAfter = ResidentKilobytes(program.processId());
+    const qint64 residentAfter = ResidentKilobytes(pid);
     qInfo("resident memory: %lld kB before the last storm and the mix, %lld kB after", residentBefore,
           residentAfter);
     QVERIFY(residentBefore > 0);
@@ -242,52 +387,134 @@ void ScreenTest::clickStormLosesNoPress()
     answer.start();
     ClickAt(button2);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, imageOrigin), QString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     qInfo("one more press reached the screen after %lld ms", answer.elapsed());
     QVERIFY(answer.elapsed() < 1000);
 }
 
+void ScreenTest::keyboard_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("pressed");
+
+    // The focus starts on Button1 and Tab takes it to Quit, then Button2.
+    QTest::newRow("Space") << QStringList{"space"} << "Button1";
+    QTest::newRow("Tab, Space") << QStringList{"Tab", "space"} << "Quit";
+    QTest::newRow("Tab twice, Space") << QStringList{"Tab", "Tab", "space"} << "Button2";
+    QTest::newRow("Tab three times, Space") << QStringList{"Tab", "Tab", "Tab", "space"} << "Button1";
+}
+
+void ScreenTest::keyboard()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, pressed);
+
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    // With no window manager to do it, give the window the keyboard focus.
+    Xdotool({"windowfocus", "--sync", windowId});
+    // Typed at the focus, through the server: a key sent to a window that
+    // closes while it is down would stay down for the next test's program.
+    for (const QString &key : keys) {
+        Xdotool({"key", key});
+        QTest::qWait(200);
+    }
+    if (pressed == "Quit") {
+        ExpectEnded();
+    } else if (pressed == "Button1") {
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    } else {
+        Cells expected = StartupCells();
+        StepRed(expected);
+        QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    }
+}
+
+void ScreenTest::resizingMovesNothing()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    const QSize larger = outerSize + QSize(120, 90);
+    if (outerSize == clientSize) {
+        // No frame to take hold of: as a window manager would, through X.
+        Xdotool({"windowsize", "--sync", windowId, QString::number(larger.width()), QString::number(larger.height())});
+    } else {
+        // By the frame's bottom-right corner, as a person would.
+        const QPoint corner = outerOrigin + QPoint(outerSize.width() - 2, outerSize.height() - 2);
+        Xdotool({"mousemove", QString::number(corner.x()), QString::number(corner.y()), "mousedown", "1",
+                 "mousemove", QString::number(corner.x() + 60), QString::number(corner.y() + 45),
+                 "mousemove", QString::number(corner.x() + 120), QString::number(corner.y() + 90), "mouseup", "1"});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Geometry().contains(QStringLiteral("WIDTH=%1\nHEIGHT=%2")
+                                                      .arg(larger.width())
+                                                      .arg(larger.height())),
+                             10000);
+    QVERIFY2(Geometry().contains(QStringLiteral("X=%1\nY=%2").arg(outerOrigin.x()).arg(outerOrigin.y())),
+             qPrintable(Geometry()));
+
+    // The picture where it was, and the buttons: Button2 is still under
+    // the same point.
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    Press(Button2Place);
+    Cells expected = StartupCells();
+    StepRed(expected);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+}
+
+void ScreenTest::uncoveringShowsTheLastPicture()
+{
+    Press(Button2Place);
+    Cells expected = StartupCells();
+    StepRed(expected);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+
+    // A black window of this test's over the whole of the other.
+    QWidget cover(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    cover.setAutoFillBackground(true);
+    cover.setPalette(QPalette(Qt::black));
+    cover.setGeometry(QRect(outerOrigin, outerSize));
+    cover.show();
+    auto covered = [this] {
+        const QImage screen = Screen();
+        return ColorAt(screen, ImageOrigin().x(), ImageOrigin().y()) == 0
+               && ColorAt(screen, ImageOrigin().x() + 535, ImageOrigin().y() + 279) == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(covered(), 10000);
+    cover.hide();
+
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+}
+
 void ScreenTest::quitButtonEndsTheProgram()
 {
-    ClickAt(quitButton);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    Press(buQuitPlace);
+    ExpectEnded();
 }
 
 void ScreenTest::closeBoxEndsTheProgram()
 {
     AskToClose(windowId.toUInt());
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    ExpectEnded();
 }
 
 void ScreenTest::quitKeyEndsTheProgram()
 {
-    // With no window manager to do it, give the window the keyboard focus.
     Xdotool({"windowfocus", "--sync", windowId});
-    Xdotool({"key", "--window", windowId, "ctrl+q"});
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    Xdotool({"key", "ctrl+q"});
+    ExpectEnded();
 }
 
 void ScreenTest::evenDotsAtOneAndAHalfTimes()
 {
-    // The window's place on the screen, in device pixels.
-    const QString geometry = Xdotool({"getwindowgeometry", "--shell", windowId});
-    QVERIFY2(geometry.contains("WIDTH=924\nHEIGHT=582"), qPrintable(geometry));
-    const QRegularExpressionMatch place = QRegularExpression("X=(\\d+)\nY=(\\d+)").match(geometry);
-    QVERIFY(place.hasMatch());
-    const QPoint origin = QPoint(place.captured(1).toInt(), place.captured(2).toInt()) + QPoint(24, 24);
+    // init found the client area of 924 x 582 device pixels.
+    const QPoint origin = ImageOrigin();
+    QCOMPARE(origin, clientOrigin + QPoint(24, 24));
 
     auto evenRows = [&origin] {
         const QImage screen = Screen();
         const Runs row = RunsAlong(screen, origin + QPoint(0, 2), QPoint(1, 0), 804);
         const Runs column = RunsAlong(screen, origin + QPoint(2, 0), QPoint(0, 1), 420);
-        return row.dots.size() == reference::columns && column.dots.size() == reference::rows && AllEqual(row.dots + column.dots)
-            && AllEqual(row.lines + column.lines) && row.dots.front() == 5 && row.lines.front() == 1;
+        return row.dots.size() == reference::columns && column.dots.size() == reference::rows
+               && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines) && row.dots.front() == 5
+               && row.lines.front() == 1;
     };
     QTRY_VERIFY_WITH_TIMEOUT(evenRows(), 10000);
 }

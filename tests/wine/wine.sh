@@ -5,6 +5,7 @@
 # file associations there), and Mono, Gecko and the menu builder are off.
 #
 # usage: wine.sh PROGRAM.exe [ARGUMENTS...]   run it, passing its exit status on
+#        wine.sh --new                        make a new prefix, removing any old one
 #        wine.sh --remove                     end Wine there and delete the prefix
 #
 # KVR305_WINE_ROOT: the folder for the prefix (default: one under TMPDIR).
@@ -19,10 +20,10 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-if [ "${1:-}" = --remove ]; then
+if [ "${1:-}" = --remove ] || [ "${1:-}" = --new ]; then
     [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
     rm -rf "$root"
-    exit 0
+    [ "$1" = --remove ] && exit 0
 fi
 
 mkdir -p "$HOME"
@@ -44,6 +45,7 @@ if [ "$(cat "$root/dpi")" != "$dpi" ]; then
     echo "$dpi" >"$root/dpi"
 fi
 flock -u 9
+[ "${1:-}" = --new ] && exit 0
 
 # The program runs as a child so that, once it has ended, Wine's own
 # processes can be waited for too: when this script ends, nothing of the
