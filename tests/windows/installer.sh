@@ -47,6 +47,7 @@ done
 KVR305_WINE_ROOT=$(mktemp -d)
 export KVR305_WINE_ROOT
 trap '"$wine" --remove' EXIT
+"$wine" --new
 drive_c=$(cd "$("$wine" winepath -u 'C:\' | tr -d '\r')" && pwd -P) || fail "Wine made no prefix"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 install_dir="$drive_c/$program_files/KVR305"

@@ -31,6 +31,7 @@ listing=$(unzip -Z1 "$archive" | sort | tr '\n' ' ')
 KVR305_WINE_ROOT=$(mktemp -d)
 export KVR305_WINE_ROOT
 trap '"$wine" --remove' EXIT
+"$wine" --new
 drive_c=$(cd "$("$wine" winepath -u 'C:\' | tr -d '\r')" && pwd -P) || fail "Wine made no prefix"
 # Somewhere no installer would put it, with a space in the name.
 unpacked="$drive_c/users/Public/Downloads/Portable programs"
