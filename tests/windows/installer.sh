@@ -21,8 +21,7 @@ set -euo pipefail
 wine=$1 installer=$2 arch=$3 version=$4 other_installer=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/prefix.sh"
 
 case $arch in
     win64) pe_format=pei-x86-64 program_files='Program Files' view=64
@@ -43,12 +42,7 @@ for function in CreateWindowExA CreateDialogParamA SetWindowTextA; do
     grep -qE "\\s$function\$" <<<"$imports" && fail "installer imports the ANSI $function"
 done
 
-# A prefix of its own, thrown away at the end.
-KVR305_WINE_ROOT=$(mktemp -d)
-export KVR305_WINE_ROOT
-trap '"$wine" --remove' EXIT
-"$wine" --new
-drive_c=$(cd "$("$wine" winepath -u 'C:\' | tr -d '\r')" && pwd -P) || fail "Wine made no prefix"
+own_wine_prefix
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 install_dir="$drive_c/$program_files/KVR305"
 

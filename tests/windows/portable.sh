@@ -14,8 +14,7 @@ set -euo pipefail
 wine=$1 archive=$2 arch=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/prefix.sh"
 
 case $arch in
     win64) pe_format=pei-x86-64 ;;
@@ -28,11 +27,7 @@ top=$(basename "$archive" .zip)
 listing=$(unzip -Z1 "$archive" | sort | tr '\n' ' ')
 [ "$listing" = "$top/KVR305.exe $top/LICENSE.txt " ] || fail "the archive holds: $listing"
 
-KVR305_WINE_ROOT=$(mktemp -d)
-export KVR305_WINE_ROOT
-trap '"$wine" --remove' EXIT
-"$wine" --new
-drive_c=$(cd "$("$wine" winepath -u 'C:\' | tr -d '\r')" && pwd -P) || fail "Wine made no prefix"
+own_wine_prefix
 # Somewhere no installer would put it, with a space in the name.
 unpacked="$drive_c/users/Public/Downloads/Portable programs"
 mkdir -p "$unpacked"
