@@ -4,6 +4,10 @@
 // straight from the X server, so polling costs well under a millisecond.
 //
 // usage: first_frame PROGRAM [ARGUMENT...]
+//
+// The image area is looked for at (442, 182), where a window at (426, 166)
+// without a frame has it; FIRST_FRAME_IMAGE_AT=X,Y names another place
+// (where a frame drawn around the client area moves it).
 
 #include "cellgrid.h"
 #include "dotsurface.h"
@@ -25,8 +29,8 @@ extern char **environ;
 
 namespace {
 
-constexpr int iImageLeft = 426 + 16;
-constexpr int iImageTop = 166 + 16;
+std::int16_t iImageLeft = 426 + 16;
+std::int16_t iImageTop = 166 + 16;
 constexpr int iImWidth = 536;
 constexpr int iImHeight = 280;
 
@@ -61,6 +65,12 @@ int main(int argc, char *argv[])
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENT...]\n", argv[0]);
         return 2;
+    }
+    if (const char *place = std::getenv("FIRST_FRAME_IMAGE_AT")) {
+        if (std::sscanf(place, "%hd,%hd", &iImageLeft, &iImageTop) != 2) {
+            std::fprintf(stderr, "FIRST_FRAME_IMAGE_AT is X,Y, not %s\n", place);
+            return 2;
+        }
     }
     TCellGrid grid;
     grid.StartupFill();

@@ -1,20 +1,51 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the program as it runs now, just after start-up,
-# in a virtual X server (no window manager, so the window has no frame).
+# Makes a screenshot of the program just after start-up, in a virtual X
+# server with no window manager: docs/screenshot.png of the Linux program
+# (no frame), or with "windows" docs/screenshot-windows.png of KVR305.exe
+# under Wine (64-bit build; Wine draws the frame itself). Either shows the
+# outer rectangle of the window.
+#
+# usage: scripts/screenshot.sh [linux|windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-ensure_packages "${build_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
+platform=${1:-linux}
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" --target KVR305 -j "$(nproc)" >/dev/null
+case $platform in
+    linux)
+        ensure_packages "${build_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$build_dir" --target KVR305 -j "$(nproc)" >/dev/null
+        program=("$build_dir/app/KVR305")
+        output=docs/screenshot.png
+        ;;
+    windows)
+        ensure_packages "${windows_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
+        cmake -S . -B "$build_dir-win64" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+            -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$build_dir-win64" --target KVR305 -j "$(nproc)" >/dev/null
+        wine_root=$(mktemp -d)
+        trap 'KVR305_WINE_ROOT=$wine_root tests/wine/wine.sh --remove' EXIT
+        export KVR305_WINE_ROOT=$wine_root
+        program=(tests/wine/wine.sh "$build_dir-win64/win32/KVR305.exe")
+        output=docs/screenshot-windows.png
+        ;;
+    *)
+        echo "usage: $0 [linux|windows]" >&2
+        exit 2
+        ;;
+esac
 
 mkdir -p docs
 xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten tcp' sh -c '
-    "$1" & program=$!
-    timeout 20 xdotool search --sync --onlyvisible --name "^KVR305f1$" >/dev/null
+    output=$1
+    shift
+    "$@" & program=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^KVR305f1$" | head -n 1)
     sleep 1
-    xwd -root -silent | convert xwd:- -crop 616x388+426+166 +repage -strip docs/screenshot.png
-    kill $program' sh "$build_dir/app/KVR305"
-echo "wrote docs/screenshot.png"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$output"
+    kill $program
+    wait $program || true' sh "$output" "${program[@]}"
+echo "wrote $output"

@@ -24,7 +24,7 @@ windows_builds=()
 for target in x86_64:win64 i686:win32; do
     windows_build=$build_dir-${target#*:}
     cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target%:*}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$windows_build" -j "$jobs"
     # The downloads: the installer and the portable archive.
     (cd "$windows_build" && cpack | grep 'generated\.$')

@@ -1,3 +1,4 @@
+#include "formlayout.h"
 #include "image.h"
 #include "kvr305u1.h"
 #include "picture.h"
@@ -84,11 +85,20 @@ void WindowTest::control_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
+    // What the Windows program builds its controls from.
+    QTest::addColumn<QRect>("shared");
+    QTest::addColumn<QString>("sharedCaption");
 
-    QTest::newRow("imgIm") << "imgIm" << QRect(16, 16, 536, 280) << QString();
-    QTest::newRow("Button1") << "Button1" << QRect(16, 312, 75, 25) << "Button1";
-    QTest::newRow("buQuit") << "buQuit" << QRect(413, 312, 75, 25) << "Quit";
-    QTest::newRow("Button2") << "Button2" << QRect(103, 312, 75, 25) << "Button2";
+    auto rect = [](TPlace place) { return QRect(place.iLeft, place.iTop, place.iWidth, place.iHeight); };
+    QTest::newRow("imgIm") << "imgIm" << QRect(16, 16, 536, 280) << QString() << rect(imgImPlace) << QString();
+    QTest::newRow("Button1") << "Button1" << QRect(16, 312, 75, 25) << "Button1" << rect(Button1Place)
+                             << QString::fromLatin1(Button1Caption);
+    QTest::newRow("buQuit") << "buQuit" << QRect(413, 312, 75, 25) << "Quit" << rect(buQuitPlace)
+                            << QString::fromLatin1(buQuitCaption);
+    QTest::newRow("Button2") << "Button2" << QRect(103, 312, 75, 25) << "Button2" << rect(Button2Place)
+                             << QString::fromLatin1(Button2Caption);
+    QTest::newRow("KVR305f1") << "KVR305f1" << QRect(426, 166, 616, 388) << "KVR305f1" << rect(KVR305f1Place)
+                              << QString::fromLatin1(KVR305f1Caption);
 }
 
 void WindowTest::control()
@@ -96,7 +106,16 @@ void WindowTest::control()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
+    QFETCH(QRect, shared);
+    QFETCH(QString, sharedCaption);
 
+    QCOMPARE(shared, geometry);
+    QCOMPARE(sharedCaption, caption);
+    if (name == "KVR305f1") {
+        QCOMPARE(QRect(window->pos(), window->size()), geometry);
+        QCOMPARE(window->windowTitle(), caption);
+        return;
+    }
     auto *widget = window->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
