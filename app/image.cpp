@@ -2,6 +2,8 @@
 
 #include "dotinspector.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QtMath>
 #include <QPainter>
@@ -41,6 +43,29 @@ void TImage::PictureChanged()
     update();
 }
 
+void TImage::AnnounceChange(const char *whatChanged)
+{
+    lastChange = whatChanged;
+    // Without a listener Qt still spends about 100 ns on each event.
+    if (!QAccessible::isActive())
+        return;
+    // Every dot may have changed colour.
+    QAccessibleTableModelChangeEvent recoloured(this, QAccessibleTableModelChangeEvent::DataChanged);
+    recoloured.setFirstRow(0);
+    recoloured.setLastRow(BARRY);
+    recoloured.setFirstColumn(0);
+    recoloured.setLastColumn(BARRX);
+    QAccessible::updateAccessibility(&recoloured);
+    // Also when the words are the last press's: the picture changed again.
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+}
+
+QString TImage::ChangeDescription() const
+{
+    return lastChange ? tr(lastChange) : QString();
+}
+
 bool TImage::event(QEvent *event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
@@ -60,17 +85,41 @@ bool TImage::event(QEvent *event)
     // Stays while the mouse rests on this dot.
     const QRect dotRect(dot->cx * TDotSurface::iDotPitch, dot->cy * TDotSurface::iDotPitch,
                         TDotSurface::iDotSize, TDotSurface::iDotSize);
+    const bool tipWasShown = QToolTip::isVisible();
     QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text, this, dotRect);
+    // A tip that stays and only changes its text is announced by Qt as a
+    // change of name.
+    if (!tipWasShown)
+        AnnounceToolTip();
     return true;
+}
+
+void TImage::AnnounceToolTip()
+{
+    if (!QAccessible::isActive())
+        return;
+    // QToolTip keeps its label to itself; it is the one visible tooltip window.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible()) {
+            QAccessibleEvent shown(window, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&shown);
+        }
+    }
+}
+
+qreal TImage::PaintedRatio() const
+{
+    // Qt's painters never scale down: where the screen's ratio is below 1,
+    // widgets are painted at their full size, and so is the picture.
+    return std::max(devicePixelRatio(), qreal{1});
 }
 
 void TImage::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect shown = event->rect() & view.rect();
-    // Qt's painters never scale down: where the screen's ratio is below 1,
-    // widgets are painted at their full size, and so is the picture.
-    const qreal ratio = std::max(devicePixelRatio(), qreal{1});
+    const qreal ratio = PaintedRatio();
     if (ratio == 1.0 || !picture)
         painter.drawImage(shown.topLeft(), view, shown);
     else

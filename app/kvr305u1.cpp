@@ -1,5 +1,6 @@
 #include "kvr305u1.h"
 
+#include "accessiblefactory.h"
 #include "appicon.h"
 #include "formlayout.h"
 #include "ui_kvr305f1.h"
@@ -13,6 +14,7 @@ TKVR305f1::TKVR305f1(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TKVR305f1>())
 {
+    InstallAccessibleFactory();
     ui->setupUi(this);
     // setupUi sizes a top-level form but leaves its place on the screen to
     // the caller.
@@ -59,12 +61,14 @@ void TKVR305f1::Button1Click()
 {
     clCellColor.GradientFill();
     DrawAll();
+    ui->imgIm->AnnounceChange(QT_TRANSLATE_NOOP("TImage", "Gradient fill"));
 }
 
 void TKVR305f1::Button2Click()
 {
     clCellColor.RedStep();
     DrawAll();
+    ui->imgIm->AnnounceChange(QT_TRANSLATE_NOOP("TImage", "Red raised by 5"));
 }
 
 void TKVR305f1::buQuitClick()

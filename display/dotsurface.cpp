@@ -142,12 +142,12 @@ void TDotSurface::DrawRect(int iX, int iY, TColor clDot)
     }
 }
 
-std::optional<TDotSurface::TDot> TDotSurface::DotAt(int x, int y)
+std::optional<TDotSurface::TDot> TDotSurface::DotAt(TLatticeScale scale, int x, int y)
 {
-    if (x < 0 || y < 0 || x > iGridWidth || y > iGridHeight || x % iDotPitch >= iDotSize
-        || y % iDotPitch >= iDotSize)
+    if (x < 0 || y < 0 || x / scale.iPitch > BARRX || y / scale.iPitch > BARRY || x % scale.iPitch >= scale.iDot
+        || y % scale.iPitch >= scale.iDot)
         return std::nullopt;
-    return TDot{x / iDotPitch, y / iDotPitch};
+    return TDot{x / scale.iPitch, y / scale.iPitch};
 }
 
 TDotSurface::TLatticeScale TDotSurface::LatticeScaleFor(double ratio)

@@ -46,8 +46,6 @@ public:
         int cx;
         int cy;
     };
-    // The dot that covers pixel (x, y); none on the white lines and margins.
-    static std::optional<TDot> DotAt(int x, int y);
 
     // The lattice as a screen that scales the desktop shows it: every dot
     // the same whole number of device pixels wide and high, every line
@@ -57,6 +55,10 @@ public:
         int iDot;
     };
     static TLatticeScale LatticeScaleFor(double ratio);
+    // The dot that covers pixel (x, y) of the picture, or of the lattice
+    // drawn at that scale; none on the white lines and margins.
+    static std::optional<TDot> DotAt(int x, int y) { return DotAt({iDotPitch, iDotSize}, x, y); }
+    static std::optional<TDot> DotAt(TLatticeScale scale, int x, int y);
     // Draws the dots at that scale into pixel words laid out as the
     // surface's, white where no dot is; each dot takes the colour the
     // surface shows at its top-left pixel.

@@ -4,6 +4,9 @@
 build_packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
 screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
+# The screen-reader test: a private D-Bus session with the accessibility bus
+# and registry, Debian's AT-SPI bindings for its Python, and a screen grab.
+accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, and the Debian package

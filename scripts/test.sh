@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-ensure_packages "${build_packages[@]}" "${screen_test_packages[@]}" "${check_packages[@]}" \
-    "${windows_packages[@]}" "${windows_download_packages[@]}"
+ensure_packages "${build_packages[@]}" "${screen_test_packages[@]}" "${accessibility_test_packages[@]}" \
+    "${check_packages[@]}" "${windows_packages[@]}" "${windows_download_packages[@]}"
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 

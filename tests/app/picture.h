@@ -75,6 +75,15 @@ inline QString DifferenceFrom(const QImage &image, const Cells &cells, QPoint or
     return {};
 }
 
+// A colour as the program names it to assistive technology.
+inline QString ColorWords(Rgb colour)
+{
+    return QStringLiteral("Red %1, green %2, blue %3")
+        .arg(reference::RedOf(colour))
+        .arg(reference::GreenOf(colour))
+        .arg(reference::BlueOf(colour));
+}
+
 struct Runs {
     QList<int> dots;
     QList<int> lines; // between dots, not the margin after the last

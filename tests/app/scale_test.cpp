@@ -4,10 +4,14 @@
 #include "kvr305u1.h"
 #include "picture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QWidget>
+#include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace picture;
 
@@ -21,6 +25,7 @@ private slots:
     void dotsAndLinesAreUniformAlongARowAndAColumn();
     void wholeScalesShowThePictureMagnified();
     void belowOneEveryPixelIsPainted();
+    void cellsLieOnTheirDots();
 
 private:
     // Rendered as the window paints itself, at its device-pixel ratio.
@@ -107,6 +112,44 @@ void ScaleTest::belowOneEveryPixelIsPainted()
         }
     }
     QCOMPARE(ColorAt(frame, origin.x(), origin.y()), startup[0][0]);
+}
+
+// Assistive technology learns where a dot is in device-independent pixels;
+// at the screen's scale that is the dot as drawn, as near as whole pixels
+// allow, and a point on the dot finds its cell.
+void ScaleTest::cellsLieOnTheirDots()
+{
+    // Below 1 the window is painted at its full size.
+    const qreal painted = std::max(ratio, qreal{1});
+    const QImage frame = Frame();
+    const QPoint origin(qRound(16 * painted), qRound(16 * painted));
+    const Runs firstRow = RunsAlong(frame, origin + QPoint(0, qRound(painted)), QPoint(1, 0),
+                                    std::min(qRound(iImWidth * painted), frame.width() - origin.x()));
+    const int dot = firstRow.dots.front();
+    const int pitch = dot + firstRow.lines.front();
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>("imgIm"));
+    const QPoint windowOrigin = window->mapToGlobal(QPoint(0, 0));
+
+    for (const auto &[column, row] : {std::pair{0, 0}, {1, 2}, {64, 31}, {127, 0}, {127, 63}}) {
+        QAccessibleInterface *cell = picture->tableInterface()->cellAt(row, column);
+        QVERIFY(cell);
+        // In device pixels of the window, as drawn and as told.
+        const QRect square(origin + QPoint(column * pitch, row * pitch), QSize(dot, dot));
+        // Below 1 the window ends before the picture does.
+        if (!frame.rect().contains(square))
+            continue;
+        const QRectF told(QPointF(cell->rect().topLeft() - windowOrigin) * painted,
+                          QSizeF(cell->rect().size()) * painted);
+        const QString where = QStringLiteral("cell (%1, %2)").arg(column).arg(row);
+        QVERIFY2(qAbs(told.left() - square.left()) < 1 && qAbs(told.top() - square.top()) < 1, qPrintable(where));
+        QVERIFY2(qAbs(told.right() - square.right() - 1) < 1 && qAbs(told.bottom() - square.bottom() - 1) < 1,
+                 qPrintable(where));
+        QCOMPARE(cell->text(QAccessible::Name), ColorWords(ColorAt(frame, square.center().x(), square.center().y())));
+        // The device-independent pixel that holds the dot's middle.
+        const QPoint middle =
+            windowOrigin + QPoint(qFloor(square.center().x() / painted), qFloor(square.center().y() / painted));
+        QCOMPARE(picture->childAt(middle.x(), middle.y()), cell);
+    }
 }
 
 QTEST_MAIN(ScaleTest)

@@ -1,5 +1,6 @@
 #include "formlayout.h"
 #include "image.h"
+#include "imageaccessible.h"
 #include "kvr305u1.h"
 #include "picture.h"
 
@@ -34,6 +35,15 @@ private slots:
 
     void accessibleText_data();
     void accessibleText();
+    void pictureIsATableOfDots();
+    void dotCell_data();
+    void dotCell();
+    void noCellOffTheDots_data();
+    void noCellOffTheDots();
+    void changeDescribed_data();
+    void changeDescribed();
+    void changeRenamesOrDropsCells_data();
+    void changeRenamesOrDropsCells();
     void spacePressesTheFocusedButton();
     void inspector_data();
     void inspector();
@@ -221,7 +231,8 @@ void WindowTest::accessibleText_data()
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("imgIm") << "imgIm" << QAccessible::Client << "Dot-matrix display"
+    QTest::newRow("KVR305f1") << "KVR305f1" << QAccessible::Window << "KVR305f1" << QString();
+    QTest::newRow("imgIm") << "imgIm" << QAccessible::Graphic << "Dot-matrix display"
                            << QString::fromUtf8("A 128 × 64 colour dot-matrix display");
     QTest::newRow("Button1") << "Button1" << QAccessible::Button << "Button1" << QString();
     QTest::newRow("buQuit") << "buQuit" << QAccessible::Button << "Quit" << QString();
@@ -235,11 +246,152 @@ void WindowTest::accessibleText()
     QFETCH(QString, accessibleName);
     QFETCH(QString, description);
 
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(name));
+    QWidget *widget = name == window->objectName() ? window.get() : window->findChild<QWidget *>(name);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
     QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+void WindowTest::pictureIsATableOfDots()
+{
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
+    QAccessibleTableInterface *table = picture->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), reference::rows);
+    QCOMPARE(table->columnCount(), reference::columns);
+    QCOMPARE(picture->childCount(), reference::rows * reference::columns);
+    // Reached by the screen reader's own navigation, not by Tab.
+    QVERIFY(!picture->state().focusable);
+    QCOMPARE(table->cellAt(reference::rows, 0), nullptr);
+    QCOMPARE(table->cellAt(0, reference::columns), nullptr);
+    QCOMPARE(picture->child(reference::rows * reference::columns), nullptr);
+}
+
+void WindowTest::dotCell_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("first dot") << 0 << 0;
+    QTest::newRow("inside the grid") << 1 << 2;
+    QTest::newRow("end of the first row") << reference::columns - 1 << 0;
+    QTest::newRow("start of the last row") << 0 << reference::rows - 1;
+    QTest::newRow("last dot") << reference::columns - 1 << reference::rows - 1;
+}
+
+void WindowTest::dotCell()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
+    QAccessibleInterface *cell = picture->tableInterface()->cellAt(row, column);
+    QVERIFY(cell);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(cell->parent(), picture);
+    QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+    QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
+    QCOMPARE(picture->tableInterface()->cellAt(row, column), cell);
+    QCOMPARE(picture->child(picture->indexOfChild(cell)), cell);
+
+    Cells expected = StartupCells();
+    QCOMPARE(cell->text(QAccessible::Name), ColorWords(expected[column][row]));
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Column %1, row %2").arg(column).arg(row));
+
+    // The dot's square on the screen, where looking for a cell finds it.
+    const QRect square(Image()->mapToGlobal(QPoint(4 * column, 4 * row)), QSize(3, 3));
+    QCOMPARE(cell->rect(), square);
+    for (QPoint corner : {square.topLeft(), square.bottomRight()}) {
+        QCOMPARE(picture->childAt(corner.x(), corner.y()), cell);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.get())->childAt(corner.x(), corner.y()), picture);
+    }
+
+    // The name is the colour shown now, not the colour when it was asked.
+    Click("Button2");
+    StepRed(expected);
+    QCOMPARE(cell->text(QAccessible::Name), ColorWords(expected[column][row]));
+    Click("Button1");
+    QCOMPARE(cell->text(QAccessible::Name), ColorWords(DotsOf(Shown())[column][row]));
+}
+
+void WindowTest::noCellOffTheDots_data()
+{
+    QTest::addColumn<QPoint>("position");
+
+    QTest::newRow("line between columns") << QPoint(3, 1);
+    QTest::newRow("line between rows") << QPoint(1, 3);
+    QTest::newRow("right margin") << QPoint(520, 10);
+    QTest::newRow("bottom margin") << QPoint(10, 270);
+    QTest::newRow("left of the picture") << QPoint(-1, 1);
+}
+
+void WindowTest::noCellOffTheDots()
+{
+    QFETCH(QPoint, position);
+
+    const QPoint onScreen = Image()->mapToGlobal(position);
+    QCOMPARE(QAccessible::queryAccessibleInterface(Image())->childAt(onScreen.x(), onScreen.y()), nullptr);
+}
+
+void WindowTest::changeDescribed_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("Button1") << "Button1" << "Gradient fill";
+    QTest::newRow("Button2") << "Button2" << "Red raised by 5";
+}
+
+void WindowTest::changeDescribed()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, description);
+
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
+    Click(button.toLatin1().constData());
+    QCOMPARE(picture->text(QAccessible::Description), description);
+    // The name stays.
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Dot-matrix display"));
+}
+
+void WindowTest::changeRenamesOrDropsCells_data()
+{
+    QTest::addColumn<int>("known");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("a few cells") << 3 << true;
+    QTest::newRow("two rows") << int{TImageAccessible::iMostCellsRenamed} << true;
+    QTest::newRow("more than two rows") << int{TImageAccessible::iMostCellsRenamed} + 1 << false;
+    QTest::newRow("the whole table") << reference::rows * reference::columns << false;
+}
+
+void WindowTest::changeRenamesOrDropsCells()
+{
+    QFETCH(int, known);
+    QFETCH(bool, kept);
+
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
+    QList<QAccessible::Id> ids;
+    for (int index = 0; index < known; ++index)
+        ids << QAccessible::uniqueId(picture->child(index));
+    Click("Button2");
+    // Offscreen no assistive technology listens and Qt passes on no event:
+    // the table is told of the change as Qt would tell it.
+    QAccessibleTableModelChangeEvent changed(Image(), QAccessibleTableModelChangeEvent::DataChanged);
+    changed.setFirstRow(0);
+    changed.setLastRow(reference::rows - 1);
+    changed.setFirstColumn(0);
+    changed.setLastColumn(reference::columns - 1);
+    picture->tableInterface()->modelChange(&changed);
+
+    for (const QAccessible::Id id : std::as_const(ids))
+        QCOMPARE(QAccessible::accessibleInterface(id) != nullptr, kept);
+    // Kept or made anew, a cell tells the colour shown now.
+    QAccessibleInterface *first = picture->tableInterface()->cellAt(0, 0);
+    QCOMPARE(QAccessible::uniqueId(first) == ids.front(), kept);
+    QCOMPARE(first->text(QAccessible::Name), ColorWords(DotsOf(Shown())[0][0]));
 }
 
 void WindowTest::spacePressesTheFocusedButton()

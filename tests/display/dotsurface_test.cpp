@@ -98,6 +98,36 @@ INSTANTIATE_TEST_SUITE_P(DesktopScales, LatticeScaleTest,
                              return "percent" + std::to_string(static_cast<int>(testCase.param.ratio * 100));
                          });
 
+// Every device pixel a dot of the scaled lattice covers shows that dot, and
+// every other one is white.
+TEST_P(LatticeScaleTest, DotAtAgreesWithTheLatticeDrawnAtThatScale)
+{
+    const TDotSurface::TLatticeScale scale = TDotSurface::LatticeScaleFor(GetParam().ratio);
+    const int width = static_cast<int>(iImWidth * GetParam().ratio);
+    const int height = static_cast<int>(iImHeight * GetParam().ratio);
+    const TCellColors cells = StartupCells();
+    TDotSurface surface(iImWidth, iImHeight);
+    surface.DrawAll(cells);
+    std::vector<TDotSurface::TPixelWord> scaled(static_cast<std::size_t>(width * height));
+    surface.DrawScaled(scale, scaled.data(), width, height);
+
+    for (int y = -1; y <= height; ++y) {
+        for (int x = -1; x <= width; ++x) {
+            const auto dot = TDotSurface::DotAt(scale, x, y);
+            if (x < 0 || y < 0 || x == width || y == height) {
+                ASSERT_FALSE(dot) << x << "," << y;
+                continue;
+            }
+            const TColor shown = TDotSurface::ColorOf(scaled[static_cast<std::size_t>(y * width + x)]);
+            ASSERT_EQ(shown, dot ? cells[dot->cx][dot->cy] : clWhite) << x << "," << y;
+        }
+    }
+    const auto last = TDotSurface::DotAt(scale, BARRX * scale.iPitch + scale.iDot - 1, BARRY * scale.iPitch);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->cx, BARRX);
+    EXPECT_EQ(last->cy, BARRY);
+}
+
 TEST(DotSurfaceTest, DrawScaledAtOneIsThePictureAndAtTwoThePictureDoubled)
 {
     TDotSurface surface(iImWidth, iImHeight);
