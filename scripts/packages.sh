@@ -1,7 +1,11 @@
 # Sourced by the set-up scripts: makes sure Debian packages are installed.
 
-# Packages to build the program and its tests, and fonts for its captions.
-build_packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+# To build and run the program: the compiler, CMake, Qt's headers and tools
+# (qt6-base-dev brings libqt6gui6, which holds Qt's X11 platform plugin and
+# the libraries it loads), and fonts for its captions.
+run_packages=(cmake make g++ qt6-base-dev fonts-dejavu-core)
+# The libraries of the unit tests and the benchmarks.
+test_packages=(libgtest-dev libbenchmark-dev)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
 screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # The screen-reader test: a private D-Bus session with the accessibility bus
@@ -9,11 +13,11 @@ screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
-# with, the desktop-file and AppStream validators, and the Debian package
-# tools.
+# with, the desktop-file and AppStream validators, the Debian package tools,
+# and debootstrap for the tests on a freshly bootstrapped Debian.
 check_packages=(devscripts valgrind strace
     binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
-    desktop-file-utils appstream dpkg-dev lintian fakeroot)
+    desktop-file-utils appstream dpkg-dev lintian fakeroot debootstrap)
 # The Windows program: MinGW-w64 with the POSIX thread model for both
 # architectures, GoogleTest's source to build its tests with, and Wine for
 # 64 and 32 bits to run them (wine32 comes from the i386 architecture).
@@ -33,7 +37,7 @@ ensure_packages() {
 
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages: ${missing[*]}" >&2
-        echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+        echo "Install them as root with: apt-get install ${missing[*]}" >&2
         exit 1
     fi
     echo "Installing ${missing[*]}"
@@ -41,6 +45,25 @@ ensure_packages() {
     if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
         dpkg --add-architecture i386
     fi
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    update_package_lists
+    apt-get -o DPkg::Lock::Timeout=$lock_wait install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Another apt or a desktop's updater may hold the package locks: wait for
+# them rather than fail, up to a quarter of an hour. apt waits for dpkg's
+# lock when told to, but not for the package lists' lock, so an update that
+# finds that one held is tried again.
+lock_wait=900
+update_package_lists() {
+    local waited=0 errors
+    until errors=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=$lock_wait update -qq 2>&1 >/dev/null); do
+        if ! grep -q 'Could not get lock' <<<"$errors" || [ $waited -ge $lock_wait ]; then
+            echo "$errors" >&2
+            return 1
+        fi
+        [ $waited -eq 0 ] && echo "Waiting for another apt to release the package lists"
+        sleep 5
+        waited=$((waited + 5))
+    done
+    [ -z "$errors" ] || echo "$errors" >&2
 }

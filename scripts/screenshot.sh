@@ -14,8 +14,9 @@ platform=${1:-linux}
 build_dir=${BUILD_DIR:-build}
 case $platform in
     linux)
-        ensure_packages "${build_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        ensure_packages "${run_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+            -DKVR305_BUILD_TESTS=OFF -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
         cmake --build "$build_dir" --target KVR305 -j "$(nproc)" >/dev/null
         program=("$build_dir/app/KVR305")
         output=docs/screenshot.png
@@ -23,7 +24,7 @@ case $platform in
     windows)
         ensure_packages "${windows_packages[@]}" xvfb xauth xdotool x11-apps imagemagick
         cmake -S . -B "$build_dir-win64" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-            -DCMAKE_BUILD_TYPE=Release >/dev/null
+            -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=OFF -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
         cmake --build "$build_dir-win64" --target KVR305 -j "$(nproc)" >/dev/null
         wine_root=$(mktemp -d)
         trap 'KVR305_WINE_ROOT=$wine_root tests/wine/wine.sh --remove' EXIT

@@ -9,8 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-ensure_packages "${build_packages[@]}" "${screen_test_packages[@]}" "${accessibility_test_packages[@]}" \
-    "${check_packages[@]}" "${windows_packages[@]}" "${windows_download_packages[@]}"
+ensure_packages "${run_packages[@]}" "${test_packages[@]}" "${screen_test_packages[@]}" \
+    "${accessibility_test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}" \
+    "${windows_download_packages[@]}"
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
@@ -24,7 +25,7 @@ windows_builds=()
 for target in x86_64:win64 i686:win32; do
     windows_build=$build_dir-${target#*:}
     cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target%:*}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=ON >/dev/null
     cmake --build "$windows_build" -j "$jobs"
     # The downloads: the installer and the portable archive.
     (cd "$windows_build" && cpack | grep 'generated\.$')
@@ -33,14 +34,14 @@ for target in x86_64:win64 i686:win32; do
     section "Windows build and tests, ${target%:*}"
 done
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=ON \
     -DKVR305_WINDOWS_BUILDS="$(IFS=';'; echo "${windows_builds[*]}")" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 section "Linux build and tests, with the Windows programs' real-window tests"
 
 cmake -S . -B "$build_dir-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKVR305_SANITIZE=ON -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
+    -DKVR305_SANITIZE=ON -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir-sanitize" -j "$jobs"
 ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$jobs"
 section "Linux build and tests under the sanitizers"

@@ -1,31 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian, installs it with apt,
-# starts the installed program in Xvfb until its window shows, and removes
-# the package again. Installing needs root; elsewhere the test is skipped.
+# Builds the Debian package and checks it with lintian. Installing and
+# starting it is the test deb_fresh_root, on a fresh Debian rather than on
+# this machine.
 set -euo pipefail
 build_dir=$1
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: installing a package needs root"
-    exit 77
-fi
+# lintian leaves files of its own in the temporary folder: give it one that
+# goes away.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
 cd "$build_dir"
 rm -f kvr305_*.deb
 cpack -G DEB >/dev/null
 deb=$(ls kvr305_*.deb)
 echo "built $deb"
-
-lintian --fail-on error --tag-display-limit 0 "$deb"
-
-export DEBIAN_FRONTEND=noninteractive
-trap 'apt-get remove -y -qq kvr305 >/dev/null' EXIT
-apt-get install -y -qq "./$deb" >/dev/null
-echo "installed: $(dpkg-query -W -f='${Package} ${Version}' kvr305)"
-
-xvfb-run --auto-servernum --server-args='-screen 0 1920x1200x24 -nolisten tcp' sh -c '
-    /usr/bin/KVR305 & program=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^KVR305f1$")
-    shown=$?
-    kill $program
-    [ $shown -eq 0 ] && echo "the installed KVR305 showed its window ($window)"
-    exit $shown'
+TMPDIR=$scratch lintian --fail-on error --tag-display-limit 0 "$deb"
+echo "lintian found no error"

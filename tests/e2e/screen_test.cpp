@@ -3,12 +3,13 @@
 // keyboard.
 //
 // The program is the Linux one built here, or the one KVR305_PROGRAM names,
-// started through KVR305_LAUNCHER if that is set (KVR305.exe and Wine). A
-// window may come with a frame drawn around its client area (Wine draws its
-// own without a window manager): the frame's sides and bottom are equally
-// thick, the caption adds to the top, so the client area follows from the
-// outer rectangle and the layout's client size, and the picture found there
-// pixel for pixel confirms it.
+// started through KVR305_LAUNCHER if that is set (KVR305.exe and Wine).
+// Without a window manager the Linux window is its client area alone; with
+// KVR305_FRAMED=1 the window comes with a frame drawn around its client area
+// (Wine draws its own): the frame's sides and bottom are equally thick, the
+// caption adds to the top, so the client area follows from the outer
+// rectangle and the layout's client size, and the picture found there pixel
+// for pixel confirms it.
 
 #include "formlayout.h"
 #include "picture.h"
@@ -229,6 +230,8 @@ void ScreenTest::init()
     outerOrigin = QPoint(place.captured(1).toInt(), place.captured(2).toInt());
     outerSize = QSize(place.captured(3).toInt(), place.captured(4).toInt());
     clientSize = QSize(qRound(KVR305f1Place.iWidth * scale), qRound(KVR305f1Place.iHeight * scale));
+    if (qEnvironmentVariable("KVR305_FRAMED") != QLatin1String("1"))
+        QCOMPARE(outerSize, clientSize);
     const int side = (outerSize.width() - clientSize.width()) / 2;
     const int top = outerSize.height() - clientSize.height() - side;
     QVERIFY2(side >= 0 && top >= side && (outerSize.width() - clientSize.width()) % 2 == 0,

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Bootstraps a minimal Debian 12 as `debootstrap --variant=minbase` leaves it
+# and keeps it as a tarball in the build folder, for the tests that start
+# from a newcomer's fresh machine. Made once; later runs reuse it.
+set -euo pipefail
+source "$(dirname "$0")/freshroot.sh"
+build_dir=$(realpath "$1")
+image=$(fresh_root_image "$build_dir")
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: bootstrapping a Debian root needs root"
+    exit $skipped
+fi
+# Copies that a test killed on its time-out left behind.
+for copy in "$(dirname "$image")"/*.*/root; do
+    [ -d "$copy" ] || continue
+    remove_root "$copy"
+    rm -rf "${copy%/root}"
+done
+if [ -f "$image" ]; then
+    echo "reusing $image"
+    exit 0
+fi
+skip_unless_mirror_answers
+mirror=$(host_mirror | head -n 1)
+
+folder=$(dirname "$image")
+mkdir -p "$folder/debs"
+work=$(mktemp -d "$folder/bootstrap.XXXXXX")
+trap 'remove_root "$work/root"; rm -rf "$work"' EXIT
+
+# debootstrap mounts /proc and /sys in the new root while it works; its own
+# mount namespace takes them away even if it dies half-way.
+bootstrap() {
+    remove_root "$work/root"
+    unshare --mount --propagation private \
+        debootstrap --variant=minbase --cache-dir="$folder/debs" \
+        "$fresh_root_suite" "$work/root" "$mirror" >"$work/log" 2>&1 && return 0
+    tail -n 20 "$work/log" >&2
+    return 1
+}
+needs_mirror "debootstrap from $mirror" bootstrap
+tar -cf "$work/image.tar" -C "$work/root" --numeric-owner .
+mv "$work/image.tar" "$image"
+echo "bootstrapped $fresh_root_suite (minbase) from $mirror: $image, $(du -h "$image" | cut -f1)"

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# A newcomer's first command on a fresh Debian 12: in a copy of the
+# bootstrapped root with only git installed, the checkout is cloned and the
+# README's run command must build the program and show its window on this
+# machine's X server.
+#   root:     run as root, it installs what it needs itself; run again, it
+#             starts the program again from the same build.
+#   newcomer: run as an ordinary user, it names the missing packages and
+#             stops; once exactly those are installed it builds and starts.
+set -euo pipefail
+source "$(dirname "$0")/freshroot.sh"
+source_dir=$(realpath "$1")
+build_dir=$(realpath "$2")
+who=$3
+image=$(fresh_root_image "$build_dir")
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: a fresh root needs root to unpack and enter"
+    exit $skipped
+fi
+if [ ! -f "$image" ]; then
+    echo "skipped: no fresh root image; see the test fresh_root_image"
+    exit $skipped
+fi
+if ! commit=$(git -C "$source_dir" rev-parse --short HEAD 2>/dev/null); then
+    echo "skipped: $source_dir is not a git checkout, and a newcomer starts from a clone"
+    exit $skipped
+fi
+if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then
+    echo "note: the clone holds commit $commit; changes not committed are not in it"
+fi
+
+work=$(mktemp -d "$build_dir/freshroot/run.XXXXXX")
+root=$work/root
+trap clean_up EXIT
+
+unpack_root "$image" "$root"
+# The clone comes from a bundle of the checkout's commit: the checkout may be
+# a worktree whose repository lies outside it.
+branch=$(git -C "$source_dir" symbolic-ref -q HEAD || true)
+git -C "$source_dir" bundle create -q "$root/tmp/kvr305.bundle" HEAD $branch
+start_x_server "$work"
+
+install_git() {
+    in_root "$root" root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes apt-get install -y -qq git >/dev/null"
+}
+needs_mirror "installing git in the fresh root" install_git
+
+# start_program USER COMMAND LOG: COMMAND must end by exec'ing the program.
+start_program() {
+    in_root --exec "$root" "$1" "$2" >"$3" 2>&1 &
+    program=$!
+    if ! wait_for_window "$program" "$root" 1500; then
+        echo "--- output of the run command as $1:" >&2
+        cat "$3" >&2
+        exit 1
+    fi
+    kill "$program"
+    wait "$program" 2>/dev/null || true
+    program=
+    check_fonts_installed "$root"
+    wait_for_no_window
+}
+
+# Holds dpkg's lock and the package lists' lock for a while, as another apt
+# or a desktop's updater would.
+hold_package_locks() {
+    cat >"$root/tmp/hold_locks.pl" <<'PERL'
+use Fcntl;
+my $whole_file = pack("s s x4 q q i x4", F_WRLCK, 0, 0, 0, 0);
+my @held;
+for my $file ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock", "/var/lib/apt/lists/lock") {
+    open(my $handle, ">", $file) or die "$file: $!";
+    fcntl($handle, F_SETLK, $whole_file) or die "$file: $!";
+    push @held, $handle;
+}
+$| = 1;
+print "holding\n";
+sleep $ARGV[0];
+PERL
+    in_root "$root" root "exec perl /tmp/hold_locks.pl $1" >"$work/locks.log" 2>&1 &
+    for _ in $(seq 50); do
+        grep -q holding "$work/locks.log" && return 0
+        sleep 0.2
+    done
+    echo "could not take the package locks:" >&2
+    cat "$work/locks.log" >&2
+    exit 1
+}
+
+case $who in
+root)
+    hold_package_locks 20
+    start_program root "git clone -q /tmp/kvr305.bundle kvr305 && cd kvr305 && exec scripts/run.sh" "$work/first.log"
+    if ! grep -q 'Waiting for another apt' "$work/first.log"; then
+        echo "the run command did not wait for the package locks another apt held:" >&2
+        cat "$work/first.log" >&2
+        exit 1
+    fi
+    echo "as root on a fresh root, the run command waited for another apt's locks, installed what it needs, built and started KVR305"
+    start_program root "cd kvr305 && exec scripts/run.sh" "$work/again.log"
+    echo "run again in the same build, it started KVR305 again"
+    ;;
+newcomer)
+    in_root "$root" root "useradd --create-home --shell /bin/bash newcomer"
+    in_root "$root" newcomer "git clone -q /tmp/kvr305.bundle kvr305"
+    status=0
+    in_root "$root" newcomer "cd kvr305 && exec scripts/run.sh" >"$work/first.log" 2>&1 || status=$?
+    packages=$(sed -n 's/^Missing Debian packages: //p' "$work/first.log")
+    if [ $status -eq 0 ] || [ -z "$packages" ]; then
+        echo "as an ordinary user without the packages, the run command should name them and stop; it exited $status:" >&2
+        cat "$work/first.log" >&2
+        exit 1
+    fi
+    echo "as an ordinary user, the run command named: $packages"
+    install_named() {
+        in_root "$root" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $packages >/dev/null"
+    }
+    needs_mirror "installing the named packages" install_named
+    start_program newcomer "cd kvr305 && exec scripts/run.sh" "$work/second.log"
+    echo "with exactly those installed, it built and started KVR305"
+    ;;
+*)
+    echo "usage: $0 SOURCE_DIR BUILD_DIR root|newcomer" >&2
+    exit 2
+    ;;
+esac
