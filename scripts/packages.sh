@@ -24,6 +24,9 @@ check_packages=(devscripts valgrind strace
 windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev
     googletest wine wine64 wine32:i386)
+# The Windows downloads: makensis for the installer, and for their tests
+# unzip and Python (which reads the Start-menu shortcut).
+windows_download_packages=(nsis unzip python3)
 
 ensure_packages() {
     local missing=() package

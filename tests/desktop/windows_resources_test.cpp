@@ -153,4 +153,25 @@ TEST(WindowsResourcesTest, HoldTheIconInSixSizesAndTheManifest)
     }
 }
 
+// The installer's window, its file in Explorer and the shortcut to it all
+// show the program's own icon: the same images, every size of them.
+TEST(WindowsResourcesTest, InstallerCarriesTheProgramsIcon)
+{
+    const char *const program = std::getenv("KVR305_EXE");
+    const char *const installer = std::getenv("KVR305_INSTALLER");
+    ASSERT_NE(program, nullptr) << "KVR305_EXE names no program";
+    if (installer == nullptr)
+        GTEST_SKIP() << "KVR305_INSTALLER names no installer";
+    const auto images = [](const char *path) {
+        std::multiset<std::string> found;
+        for (const Resource &resource : ReadResources(path))
+            if (resource.type == rtIcon)
+                found.insert(resource.data);
+        return found;
+    };
+    const std::multiset<std::string> programImages = images(program);
+    ASSERT_EQ(programImages.size(), 6u);
+    EXPECT_TRUE(images(installer) == programImages) << "the installer's icon images differ from the program's";
+}
+
 } // namespace

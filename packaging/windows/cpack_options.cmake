@@ -1,0 +1,9 @@
+# Read by cpack for each generator in turn.
+if(CPACK_GENERATOR STREQUAL "NSIS")
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}-setup")
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+    # The archive carries the licence text beside the program.
+    set(CPACK_INSTALL_CMAKE_PROJECTS
+        "${CPACK_KVR305_BUILD_DIR};KVR305;ALL;/"
+        "${CPACK_KVR305_BUILD_DIR};KVR305;portable;/")
+endif()
