@@ -1,5 +1,6 @@
 #include "platformfailure.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 #include <cstdio>

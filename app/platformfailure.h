@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-#include <QList>
 #include <QString>
 
 // Qt ends a program whose window system cannot be reached through abort():
