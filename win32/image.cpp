@@ -4,6 +4,7 @@
 #include "dpi.h"
 #include "formlayout.h"
 #include "widetext.h"
+#include "windowinstance.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -100,11 +101,7 @@ void TImage::PictureChanged()
 
 LRESULT CALLBACK TImage::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto *const self = static_cast<TImage *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto *const self = reinterpret_cast<TImage *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto *const self = WindowInstance<TImage>(hwnd, message, lParam);
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
 

@@ -3,6 +3,7 @@
 #include "dpi.h"
 #include "formlayout.h"
 #include "widetext.h"
+#include "windowinstance.h"
 
 #include <windowsx.h>
 
@@ -51,14 +52,11 @@ bool TKVR305f1::TranslateShortcut(MSG &message) const
 
 LRESULT CALLBACK TKVR305f1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto *const self = static_cast<TKVR305f1 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-        self->window = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto *const self = reinterpret_cast<TKVR305f1 *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto *const self = WindowInstance<TKVR305f1>(hwnd, message, lParam);
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCCREATE)
+        self->window = hwnd;
 
     switch (message) {
         HANDLE_MSG(hwnd, WM_CREATE, self->OnCreate);
