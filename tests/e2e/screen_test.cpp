@@ -13,6 +13,7 @@
 
 #include "formlayout.h"
 #include "picture.h"
+#include "wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -268,7 +269,7 @@ void ScreenTest::ExpectEnded()
     QCOMPARE(program.exitCode(), 0);
     // Gone from the screen, and its process too.
     QCOMPARE(Xdotool({"search", "--name", "^KVR305f1$"}), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
+    WAIT_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
 }
 
 void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
@@ -277,28 +278,28 @@ void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
     qInfo("window %d x %d, client area %d x %d from (%d, %d)", outerSize.width(), outerSize.height(),
           clientSize.width(), clientSize.height(), clientOrigin.x(), clientOrigin.y());
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     QCOMPARE(ColorAt(Screen(), ImageOrigin().x(), ImageOrigin().y()), reference::FromChannels(183, 151, 140));
 }
 
 void ScreenTest::buttonsChangeThePictureOnScreen()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
 
     Cells expected = StartupCells();
 
     Press(Button2Place);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     expected = DotsOf(Screen(), ImageOrigin());
     QCOMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString());
 
     Press(Button2Place);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 }
 
 QStringList Clicks(QPoint at, int count)
@@ -309,11 +310,11 @@ QStringList Clicks(QPoint at, int count)
 
 void ScreenTest::redStepsComeRoundAfter52Presses()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     // From a gradient every red is even and the first column's 0 is a
     // multiple of 5; 52 presses bring those back and move the others.
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     Cells expected = DotsOf(Screen(), ImageOrigin());
     Xdotool(Clicks(CentreOf(Button2Place), 52));
     StepRed(expected, 52);
@@ -324,12 +325,12 @@ void ScreenTest::redStepsComeRoundAfter52Presses()
 void ScreenTest::eachGradientDrawsNewBlue()
 {
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     const Cells first = DotsOf(Screen(), ImageOrigin());
     QCOMPARE(DifferenceFrom(Screen(), first, ImageOrigin()), QString());
 
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(DotsOf(Screen(), ImageOrigin()) != first, 10000);
+    WAIT_VERIFY(DotsOf(Screen(), ImageOrigin()) != first, 10000);
     const Cells second = DotsOf(SettledScreen(pid), ImageOrigin());
     QVERIFY(ShowsGradient(second));
     QCOMPARE(DifferenceFrom(Screen(), second, ImageOrigin()), QString());
@@ -343,7 +344,7 @@ void ScreenTest::eachGradientDrawsNewBlue()
 
 void ScreenTest::clickStormLosesNoPress()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     const QPoint button1 = CentreOf(Button1Place);
     const QPoint button2 = CentreOf(Button2Place);
 
@@ -390,7 +391,7 @@ void ScreenTest::clickStormLosesNoPress()
     answer.start();
     ClickAt(button2);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     qInfo("one more press reached the screen after %lld ms", answer.elapsed());
     QVERIFY(answer.elapsed() < 1000);
 }
@@ -412,7 +413,7 @@ void ScreenTest::keyboard()
     QFETCH(QStringList, keys);
     QFETCH(QString, pressed);
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     // With no window manager to do it, give the window the keyboard focus.
     Xdotool({"windowfocus", "--sync", windowId});
     // Typed at the focus, through the server: a key sent to a window that
@@ -424,17 +425,17 @@ void ScreenTest::keyboard()
     if (pressed == "Quit") {
         ExpectEnded();
     } else if (pressed == "Button1") {
-        QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     } else {
         Cells expected = StartupCells();
         StepRed(expected);
-        QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     }
 }
 
 void ScreenTest::resizingMovesNothing()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     const QSize larger = outerSize + QSize(120, 90);
     if (outerSize == clientSize) {
         // No frame to take hold of: as a window manager would, through X.
@@ -446,7 +447,7 @@ void ScreenTest::resizingMovesNothing()
                  "mousemove", QString::number(corner.x() + 60), QString::number(corner.y() + 45),
                  "mousemove", QString::number(corner.x() + 120), QString::number(corner.y() + 90), "mouseup", "1"});
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Geometry().contains(QStringLiteral("WIDTH=%1\nHEIGHT=%2")
+    WAIT_VERIFY(Geometry().contains(QStringLiteral("WIDTH=%1\nHEIGHT=%2")
                                                       .arg(larger.width())
                                                       .arg(larger.height())),
                              10000);
@@ -455,11 +456,11 @@ void ScreenTest::resizingMovesNothing()
 
     // The picture where it was, and the buttons: Button2 is still under
     // the same point.
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     Press(Button2Place);
     Cells expected = StartupCells();
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::uncoveringShowsTheLastPicture()
@@ -467,7 +468,7 @@ void ScreenTest::uncoveringShowsTheLastPicture()
     Press(Button2Place);
     Cells expected = StartupCells();
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 
     // A black window of this test's over the whole of the other.
     QWidget cover(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
@@ -480,10 +481,10 @@ void ScreenTest::uncoveringShowsTheLastPicture()
         return ColorAt(screen, ImageOrigin().x(), ImageOrigin().y()) == 0
                && ColorAt(screen, ImageOrigin().x() + 535, ImageOrigin().y() + 279) == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(covered(), 10000);
+    WAIT_VERIFY(covered(), 10000);
     cover.hide();
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::quitButtonEndsTheProgram()
@@ -519,7 +520,7 @@ void ScreenTest::evenDotsAtOneAndAHalfTimes()
                && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines) && row.dots.front() == 5
                && row.lines.front() == 1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(evenRows(), 10000);
+    WAIT_VERIFY(evenRows(), 10000);
 }
 
 QTEST_MAIN(ScreenTest)
