@@ -118,7 +118,7 @@ void ScaleTest::initTestCase()
 void ScaleTest::cornerIsAtItsPlaceInDevicePixels()
 {
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("the X server places windows only on X");
     xcb_connection_t *connection = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

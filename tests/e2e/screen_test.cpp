@@ -447,10 +447,9 @@ void ScreenTest::resizingMovesNothing()
                  "mousemove", QString::number(corner.x() + 60), QString::number(corner.y() + 45),
                  "mousemove", QString::number(corner.x() + 120), QString::number(corner.y() + 90), "mouseup", "1"});
     }
-    WAIT_VERIFY(Geometry().contains(QStringLiteral("WIDTH=%1\nHEIGHT=%2")
-                                                      .arg(larger.width())
-                                                      .arg(larger.height())),
-                             10000);
+    WAIT_VERIFY(Geometry().contains(
+                    QStringLiteral("WIDTH=%1\nHEIGHT=%2").arg(larger.width()).arg(larger.height())),
+                10000);
     QVERIFY2(Geometry().contains(QStringLiteral("X=%1\nY=%2").arg(outerOrigin.x()).arg(outerOrigin.y())),
              qPrintable(Geometry()));
 
@@ -508,7 +507,9 @@ void ScreenTest::quitKeyEndsTheProgram()
 
 void ScreenTest::evenDotsAtOneAndAHalfTimes()
 {
-    // init found the client area of 924 x 582 device pixels.
+    // init found the client area of 924 x 582 device pixels, and the
+    // window where the layout puts it in the screen's own pixels, as at 1.
+    QCOMPARE(outerOrigin, QPoint(KVR305f1Place.iLeft, KVR305f1Place.iTop));
     const QPoint origin = ImageOrigin();
     QCOMPARE(origin, clientOrigin + QPoint(24, 24));
 
