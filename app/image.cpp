@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QToolTip>
 
-
 TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {

@@ -65,9 +65,10 @@ void TKVR305f1::PlaceOnX11Screen()
 #if QT_CONFIG(xcb)
     // On X the exact corner can be asked for: the window exists by now and
     // is not yet mapped. Qt learns the place from the X server, as it would
-    // from a window manager.
+    // from a window manager. (Qt's offscreen platform also answers as X,
+    // with windows of its own.)
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !isWindow())
+    if (!x11 || !x11->connection() || QGuiApplication::platformName() != QLatin1String("xcb") || !isWindow())
         return;
     const std::uint32_t corner[] = {static_cast<std::uint32_t>(KVR305f1Place.iLeft),
                                     static_cast<std::uint32_t>(KVR305f1Place.iTop)};

@@ -2,11 +2,10 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <strings.h>
 #include <string>
 
-
 #include <langinfo.h>
+#include <strings.h>
 
 namespace {
 
