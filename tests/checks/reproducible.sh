@@ -57,4 +57,10 @@ for pattern in "$@"; do
         status=1
     fi
 done
+# A commit since the first build moves the second's time: say so.
+build_time() { sed -n 's/^set(CPACK_KVR305_SOURCE_DATE_EPOCH "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
+if [ $status -ne 0 ] && [ "$(build_time "$build_dir")" != "$(build_time "$scratch")" ]; then
+    echo "The builds took different times, $(build_time "$build_dir") and $(build_time "$scratch")" \
+        "(the last commit's): build and pack $build_dir again first" >&2
+fi
 exit $status
