@@ -28,9 +28,10 @@ void TCellGrid::GradientFill()
 
 void TCellGrid::RedStep()
 {
-    // RedStepped for sixteen bytes, four cells, at a time: capping red at
-    // 251 before adding 5 sends 251..255 to 256, which wraps to 0 within the
-    // byte, and the lanes of green and blue are capped at 255 and get 0.
+    // Red above 250 falls to 0, any other red rises by 5; green and blue
+    // stay. Sixteen bytes, four cells, at a time: capping red at 251 before
+    // adding 5 sends 251..255 to 256, which wraps to 0 within the byte, and
+    // the lanes of green and blue are capped at 255 and get 0.
     using TFourCells = std::uint8_t __attribute__((vector_size(16)));
     static_assert(std::endian::native == std::endian::little, "red must be the first byte of a cell");
     constexpr TFourCells redCap = {251, 255, 255, 255, 251, 255, 255, 255,

@@ -15,18 +15,6 @@ inline constexpr int iRowCount = BARRY + 1;
 // Indexed [cx][cy]: the 64 cells of a column lie together.
 using TCellColors = std::array<std::array<TColor, iRowCount>, iColumnCount>;
 
-// What one press of the red step does to one cell: red above 250 falls to 0,
-// any other red rises by 5; green and blue stay.
-constexpr TColor RedStepped(TColor clCell)
-{
-    std::uint8_t bRedTmp = 0;
-    std::uint8_t bGreenTmp = 0;
-    std::uint8_t bBlueTmp = 0;
-    RedGreenBlue(clCell, bRedTmp, bGreenTmp, bBlueTmp);
-    bRedTmp = bRedTmp > 250 ? std::uint8_t{0} : static_cast<std::uint8_t>(bRedTmp + 5);
-    return RGBToColor(bRedTmp, bGreenTmp, bBlueTmp);
-}
-
 // The memory of the display: one colour per dot, changed only by whole-grid
 // operations that visit cx in the outer loop and cy in the inner loop, which
 // fixes which cell gets which random draw.

@@ -14,10 +14,11 @@ accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-ats
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,
-# and debootstrap for the tests on a freshly bootstrapped Debian.
+# debootstrap for the tests on a freshly bootstrapped Debian, and diffoscope,
+# which says where two builds that should be identical differ.
 check_packages=(devscripts valgrind strace
     binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
-    desktop-file-utils appstream dpkg-dev lintian fakeroot debootstrap)
+    desktop-file-utils appstream dpkg-dev lintian fakeroot debootstrap diffoscope)
 # The Windows program: MinGW-w64 with the POSIX thread model for both
 # architectures, GoogleTest's source to build its tests with, and Wine for
 # 64 and 32 bits to run them (wine32 comes from the i386 architecture).

@@ -35,7 +35,7 @@ bool TImage::Register(HINSTANCE instance)
     imageClass.cbSize = sizeof imageClass;
     imageClass.lpfnWndProc = WindowProc;
     imageClass.hInstance = instance;
-    imageClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    imageClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     // No background brush: painting covers every pixel.
     imageClass.lpszClassName = imageClassName;
     return RegisterClassExW(&imageClass) != 0;

@@ -16,12 +16,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         return 1;
     ShowWindow(window, showCommand);
 
-    MSG message;
-    while (GetMessage(&message, nullptr, 0, 0) > 0) {
+    // GetMessage gives 0 for WM_QUIT, whose wParam is the exit status, and
+    // -1 when it cannot read the queue at all: then no more input will come,
+    // and the program ends as failed rather than wait on a window it cannot
+    // serve.
+    MSG message{};
+    for (;;) {
+        const BOOL received = GetMessage(&message, nullptr, 0, 0);
+        if (received == 0)
+            return static_cast<int>(message.wParam);
+        if (received == -1)
+            return 1;
         if (KVR305f1.TranslateShortcut(message) || IsDialogMessage(window, &message))
             continue;
         TranslateMessage(&message);
         DispatchMessage(&message);
     }
-    return static_cast<int>(message.wParam);
 }

@@ -1,9 +1,11 @@
 #include "cellgrid.h"
+#include "reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -103,20 +105,53 @@ TEST(CellGridTest, RandomizeReseedsLaterFillsFromTheClock)
     EXPECT_TRUE(matched);
 }
 
+// The startup picture holds every red, so one step of it meets each case of
+// the step, the fall from above 250 included.
+TEST(CellGridTest, RedStepStepsEveryCellAsTheReferenceDoes)
+{
+    TCellGrid grid;
+    grid.StartupFill();
+    const TCellColors before = grid.Colors();
+    std::set<std::uint8_t> reds;
+    for (const auto &column : before)
+        for (TColor c : column)
+            reds.insert(Red(c));
+    ASSERT_EQ(reds.size(), 256u);
+
+    grid.RedStep();
+    for (int cx = 0; cx <= BARRX; ++cx)
+        for (int cy = 0; cy <= BARRY; ++cy)
+            ASSERT_EQ(grid.CellColor(cx, cy), reference::RedStepped(before[cx][cy])) << cx << "," << cy;
+}
+
 struct RedStepCase {
     std::uint8_t red;
     std::uint8_t expectedRed;
 };
 
-class RedSteppedTest : public testing::TestWithParam<RedStepCase> {};
+class RedStepTest : public testing::TestWithParam<RedStepCase> {};
 
-TEST_P(RedSteppedTest, ChangesRedOnly)
+// The edges of the step on the grid itself, from the first startup cell with
+// the given red.
+TEST_P(RedStepTest, ChangesRedOnly)
 {
     const RedStepCase c = GetParam();
-    EXPECT_EQ(RedStepped(RGBToColor(c.red, 0x12, 0xEF)), RGBToColor(c.expectedRed, 0x12, 0xEF));
+    TCellGrid grid;
+    grid.StartupFill();
+    for (int cx = 0; cx <= BARRX; ++cx) {
+        for (int cy = 0; cy <= BARRY; ++cy) {
+            const TColor was = grid.CellColor(cx, cy);
+            if (Red(was) != c.red)
+                continue;
+            grid.RedStep();
+            EXPECT_EQ(grid.CellColor(cx, cy), RGBToColor(c.expectedRed, Green(was), Blue(was)));
+            return;
+        }
+    }
+    FAIL() << "no cell of the startup picture has red " << int{c.red};
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RedSteppedTest,
+INSTANTIATE_TEST_SUITE_P(Table, RedStepTest,
                          testing::Values(RedStepCase{0, 5}, RedStepCase{3, 8}, RedStepCase{245, 250},
                                          RedStepCase{250, 255}, RedStepCase{251, 0}, RedStepCase{253, 0},
                                          RedStepCase{255, 0}),
@@ -125,17 +160,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RedSteppedTest,
                              name += std::to_string(testCase.param.red);
                              return name;
                          });
-
-TEST(CellGridTest, RedStepStepsEveryCell)
-{
-    TCellGrid grid;
-    grid.StartupFill();
-    const TCellColors before = grid.Colors();
-    grid.RedStep();
-    for (int cx = 0; cx <= BARRX; ++cx)
-        for (int cy = 0; cy <= BARRY; ++cy)
-            ASSERT_EQ(grid.CellColor(cx, cy), RedStepped(before[cx][cy])) << cx << "," << cy;
-}
 
 TEST(CellGridTest, FiftyTwoRedStepsReturnEveryMultipleOfFiveAndSettleTheRest)
 {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program under strace with an empty home, clicks every button, and
 # fails on any file it creates or writes outside /dev and on any connection
-# it tries other than to the X server and the session's message bus. Once
+# it tries other than to the X server and the session's message bus, and
+# unless Button1 and Button2 each changed the picture and Quit ended it. Once
 # with a runtime folder, as a desktop session gives, and once without, as
 # su, cron or ssh may leave it. Needs DISPLAY.
 set -euo pipefail
@@ -41,8 +42,37 @@ findings() {
     return 0
 }
 
+# The picture's area on the screen: the image at (16, 16) of the window,
+# which stands at (426, 166) with no window manager to move it.
+picture_area=536x280+442+182
+picture() {
+    import -window root -crop "$picture_area" +repage rgb:- | sha256sum | cut -d ' ' -f 1
+}
+# Waits for the picture to be another than $2; says what $1 failed to do.
+picture_changes() {
+    local what=$1 before=$2
+    for _ in $(seq 100); do
+        if [ "$(picture)" != "$before" ]; then
+            echo "$what changed the picture"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "$what did not change the picture" >&2
+    return 1
+}
+# Waits for the start-up picture: a colour of its own for each dot.
+startup_picture() {
+    for _ in $(seq 100); do
+        [ "$(import -window root -crop "$picture_area" +repage -format %k info:)" -gt 1000 ] && return 0
+        sleep 0.1
+    done
+    echo "KVR305 did not show its start-up picture" >&2
+    return 1
+}
+
 # Starts the program traced with the given environment, presses Button1,
-# Button2 and Quit, and waits for it to end.
+# Button2 and Quit, each at its centre, and waits for it to end.
 run_traced() {
     local trace=$1
     shift
@@ -52,17 +82,24 @@ run_traced() {
     local tracer=$!
     local window
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KVR305f1$')
-    # The centres of the buttons on screen.
-    local button
-    for button in 479,478 566,478 876,478; do
-        xdotool mousemove "${button%,*}" "${button#*,}" click 1
-        sleep 0.3
-    done
+    # Each button is 75 by 25 at y 312 of the window: its centre on the
+    # screen is at y 166 + 312 + 12. A button that did nothing still leaves
+    # Quit to be pressed, so that the program ends either way.
+    local before failed=0
+    startup_picture || failed=1
+    before=$(picture)
+    xdotool mousemove 479 490 click 1
+    picture_changes Button1 "$before" || failed=1
+    before=$(picture)
+    xdotool mousemove 566 490 click 1
+    picture_changes Button2 "$before" || failed=1
+    xdotool mousemove 876 490 click 1
     if ! timeout 20 tail --pid="$tracer" -f /dev/null; then
         echo "KVR305 (window $window) did not end on Quit" >&2
         return 1
     fi
     wait "$tracer"
+    return $failed
 }
 
 status=0
@@ -78,7 +115,7 @@ report() {
 }
 
 mkdir -m 700 "$work/home" "$work/runtime" "$work/tmp"
-run_traced "$work/with-runtime" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
+run_traced "$work/with-runtime" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" || status=1
 report "with a runtime folder" "$work/with-runtime" "$(findings "$work/with-runtime" '^$')"
 
 # Without one, Qt's check for a Flatpak sandbox asks for the runtime folder,
@@ -86,7 +123,7 @@ report "with a runtime folder" "$work/with-runtime" "$(findings "$work/with-runt
 # as the system's user database gives it (which may ask nscd first); that one
 # folder, empty, is all there may be.
 user=$(id -un)
-run_traced "$work/without-runtime" HOME="$work/home" TMPDIR="$work/tmp"
+run_traced "$work/without-runtime" HOME="$work/home" TMPDIR="$work/tmp" || status=1
 report "without a runtime folder, besides Qt's own empty one," "$work/without-runtime" \
     "$(findings "$work/without-runtime" \
         "^[0-9]+ +mkdir\(\"$work/tmp/runtime-$user\", 0700\) = 0$|sun_path=\"/var/run/nscd/socket\"\}, [0-9]+\) = -1 ENOENT")"
