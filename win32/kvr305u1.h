@@ -28,6 +28,8 @@ private:
     void OnSetFocus(HWND hwnd, HWND hwndOldFocus);
     void OnDpiChanged(HWND hwnd, UINT dpi, const RECT *suggested);
     void OnDestroy(HWND hwnd);
+    // F6: from the buttons to the picture and back.
+    void PaneKey();
 
     void buQuitClick();
     void Button1Click();
