@@ -365,9 +365,11 @@ void TImage::ShowCursorTip()
 {
     if (!tooltip)
         return;
-    // Just below and right of the dot, clear of the ring.
+    // Below the ring, a dot's pitch clear of it: the cursor's row and the
+    // rows above stay in sight.
     const TDotSurface::TLatticeScale scale = Scale();
-    POINT below{(cursor.Column() + 1) * scale.iPitch, (cursor.Row() + 1) * scale.iPitch};
+    const TRingRect ring = CursorRing(scale, cursor.Column(), cursor.Row());
+    POINT below{ring.iLeft + ring.iThickness, ring.iTop + ring.iHeight + scale.iPitch};
     ClientToScreen(window, &below);
     TTTOOLINFOW tool = CursorTool(window);
     // Shown anew, so that it asks for the new dot's text.

@@ -302,9 +302,10 @@ TEST_F(Win32WindowTest, F6TakesTheFocusToThePictureWhereKeysMoveTheCursor)
             << "step " << step;
         RECT tip;
         GetWindowRect(tooltip, &tip);
+        // Below the dot's ring, clear of it.
         POINT dot{4 * key.cx, 4 * key.cy};
         ClientToScreen(image, &dot);
-        EXPECT_TRUE(tip.left >= dot.x && tip.left <= dot.x + 12 && tip.top >= dot.y && tip.top <= dot.y + 12)
+        EXPECT_TRUE(tip.left >= dot.x - 4 && tip.left <= dot.x + 4 && tip.top > dot.y + 4 && tip.top <= dot.y + 12)
             << "step " << step << ": the tip at " << tip.left << ", " << tip.top << ", the dot at " << dot.x << ", "
             << dot.y;
     }
