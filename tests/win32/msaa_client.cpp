@@ -39,13 +39,10 @@ struct WinEvent {
     LONG child;
 };
 std::vector<WinEvent> events;
-DWORD programProcess = 0;
 
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    DWORD owner = 0;
-    if (window && GetWindowThreadProcessId(window, &owner) && owner == programProcess)
-        events.push_back({event, window, object, child});
+    events.push_back({event, window, object, child});
 }
 
 // Handles what arrives (the events come as messages) until the condition
@@ -219,10 +216,10 @@ protected:
         button1 = FindWindowExW(window, nullptr, L"Button", L"Button1");
         button2 = FindWindowExW(window, nullptr, L"Button", L"Button2");
         ASSERT_TRUE(image && button1 && button2);
-        // For every process: Wine 8 delivers nothing to a hook that names
-        // the process; the events are sorted out as they come.
-        programProcess = process.dwProcessId;
-        hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+        // The program's events only. (Wine 8 delivers nothing to a hook
+        // that also asks to skip its own process, WINEVENT_SKIPOWNPROCESS.)
+        hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, process.dwProcessId, 0,
+                               WINEVENT_OUTOFCONTEXT);
         ASSERT_NE(hook, nullptr);
         SetForegroundWindow(window);
         // Painted: the first dot shows the start-up colour.
