@@ -4,6 +4,7 @@
 #include "dpi.h"
 #include "formlayout.h"
 #include "imageaccessible.h"
+#include "oleaccess.h"
 #include "widetext.h"
 #include "windowinstance.h"
 
@@ -383,13 +384,17 @@ LRESULT TImage::OnGetObject(HWND hwnd, WPARAM flags, LPARAM objectId)
     // A 64-bit lParam carries the id sign-extended, or not.
     if (static_cast<DWORD>(objectId) != static_cast<DWORD>(OBJID_CLIENT))
         return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
+    const TOleAccess *ole = OleAccess();
+    if (!ole)
+        return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
     if (!accessible) {
         // The object is handed to the client through COM, which this thread
         // needs only from the first client on.
-        comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        if (!comStarted)
+            comStarted = SUCCEEDED(ole->CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         IAccessible *standard = nullptr;
-        if (FAILED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
-                                             reinterpret_cast<void **>(&standard))))
+        if (FAILED(ole->CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
+                                                  reinterpret_cast<void **>(&standard))))
             return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
         accessible = new (std::nothrow) TImageAccessible(*this, standard);
         if (!accessible) {
@@ -397,20 +402,21 @@ LRESULT TImage::OnGetObject(HWND hwnd, WPARAM flags, LPARAM objectId)
             return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
         }
     }
-    return LresultFromObject(IID_IAccessible, flags, accessible);
+    return ole->LresultFromObject(IID_IAccessible, flags, accessible);
 }
 
 void TImage::OnDestroy(HWND)
 {
+    // Only where a client came: OleAccess() is loaded then.
     if (accessible) {
         // Clients may hold it longer than the window lives.
         accessible->Disconnect();
-        CoDisconnectObject(accessible, 0);
+        OleAccess()->CoDisconnectObject(accessible, 0);
         accessible->Release();
         accessible = nullptr;
     }
     if (comStarted)
-        CoUninitialize();
+        OleAccess()->CoUninitialize();
     comStarted = false;
     if (ringBrush)
         DeleteObject(ringBrush);

@@ -3,6 +3,7 @@
 #include "dotinspector.h"
 #include "formlayout.h"
 #include "image.h"
+#include "oleaccess.h"
 #include "widetext.h"
 
 #include <string>
@@ -25,10 +26,17 @@ std::wstring DotName(int cx, int cy, TColor clDot)
     return inspected.substr(lineBreak + 1) + L", " + place;
 }
 
+// Only called once a client has the object, so with the libraries loaded.
 HRESULT Text(const wchar_t *text, BSTR *result)
 {
-    *result = SysAllocString(text);
+    *result = OleAccess()->SysAllocString(text);
     return *result ? S_OK : E_OUTOFMEMORY;
+}
+
+// VariantInit's work, without oleaut32's entry.
+void Empty(VARIANT *result)
+{
+    result->vt = VT_EMPTY;
 }
 
 void SetChild(VARIANT *result, LONG child)
@@ -219,7 +227,7 @@ HRESULT TImageAccessible::get_accRole(VARIANT child, VARIANT *role)
 {
     if (!role)
         return E_POINTER;
-    VariantInit(role);
+    Empty(role);
     if (!image)
         return CO_E_OBJNOTCONNECTED;
     TCell cell{};
@@ -240,7 +248,7 @@ HRESULT TImageAccessible::get_accState(VARIANT child, VARIANT *state)
 {
     if (!state)
         return E_POINTER;
-    VariantInit(state);
+    Empty(state);
     if (!image)
         return CO_E_OBJNOTCONNECTED;
     const bool focused = image->HasFocus();
@@ -301,7 +309,7 @@ HRESULT TImageAccessible::get_accFocus(VARIANT *focus)
 {
     if (!focus)
         return E_POINTER;
-    VariantInit(focus);
+    Empty(focus);
     if (!image)
         return CO_E_OBJNOTCONNECTED;
     // With the focus, the picture's focus is the cursor's dot.
@@ -315,7 +323,7 @@ HRESULT TImageAccessible::get_accSelection(VARIANT *selection)
 {
     if (!selection)
         return E_POINTER;
-    VariantInit(selection);
+    Empty(selection);
     return image ? S_FALSE : CO_E_OBJNOTCONNECTED;
 }
 
@@ -364,7 +372,7 @@ HRESULT TImageAccessible::accNavigate(LONG direction, VARIANT start, VARIANT *en
 {
     if (!end)
         return E_POINTER;
-    VariantInit(end);
+    Empty(end);
     if (!image)
         return CO_E_OBJNOTCONNECTED;
     TCell cell{};
@@ -414,7 +422,7 @@ HRESULT TImageAccessible::accHitTest(LONG x, LONG y, VARIANT *child)
 {
     if (!child)
         return E_POINTER;
-    VariantInit(child);
+    Empty(child);
     if (!image)
         return CO_E_OBJNOTCONNECTED;
     POINT point{x, y};

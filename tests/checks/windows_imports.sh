@@ -13,8 +13,7 @@ imports=$(echo "$headers" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:low
 [ -n "$imports" ] || { echo "no imports found in $program"; exit 1; }
 for dll in $imports; do
     case $dll in
-        kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | advapi32.dll | msvcrt.dll \
-        | ole32.dll | oleaut32.dll | oleacc.dll) ;;
+        kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | advapi32.dll | msvcrt.dll) ;;
         *) echo "imports $dll, which is not Windows' own"; status=1 ;;
     esac
 done
