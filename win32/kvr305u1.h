@@ -15,7 +15,7 @@ public:
     // then runs FormShow before the first paint.
     HWND Create(HINSTANCE instance);
 
-    // Keys the window takes before its controls do (Ctrl+Q).
+    // Keys the window takes before its controls do (Ctrl+Q, F6, Shift+F6).
     bool TranslateShortcut(MSG &message) const;
 
 private:
