@@ -3,15 +3,42 @@
 #include "dotinspector.h"
 #include "dpi.h"
 #include "formlayout.h"
+#include "imageaccessible.h"
+#include "oleaccess.h"
 #include "widetext.h"
 #include "windowinstance.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <windowsx.h>
+
+#include <new>
 
 namespace {
 
 constexpr wchar_t imageClassName[] = L"TImage";
+
+// The tooltip's tools: the mouse's is the control itself (TTF_IDISHWND),
+// the keyboard's this id.
+constexpr UINT_PTR cursorTool = 1;
+
+TTTOOLINFOW CursorTool(HWND window)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    tool.hwnd = window;
+    tool.uId = cursorTool;
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    return tool;
+}
+
+// Costs a press nothing while no client listens for the event.
+void Notify(DWORD event, HWND window, LONG child)
+{
+    if (IsWinEventHookInstalled(event))
+        NotifyWinEvent(event, window, OBJID_CLIENT, child);
+}
 
 // The picture's words as Windows reads them: a top-down (negative height)
 // 32-bit BI_RGB bitmap is rows of 0x??RRGGBB from the top, no padding.
@@ -67,9 +94,12 @@ bool TImage::Create(HWND parent, int iLeft, int iTop, int iWidth, int iHeight, U
         tool.uId = reinterpret_cast<UINT_PTR>(window);
         tool.lpszText = LPSTR_TEXTCALLBACKW;
         SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        TTTOOLINFOW keyboardTool = CursorTool(window);
+        SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&keyboardTool));
         // Two lines: the text breaks at its line feed only.
         SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 1000);
     }
+    ringBrush = CreateSolidBrush(clCursorRing);
     return true;
 }
 
@@ -99,6 +129,22 @@ void TImage::PictureChanged()
     InvalidateRect(window, nullptr, FALSE);
 }
 
+void TImage::AnnounceChange(const wchar_t *whatChanged)
+{
+    lastChange = whatChanged;
+    Notify(EVENT_OBJECT_DESCRIPTIONCHANGE, window, CHILDID_SELF);
+    if (HasFocus()) {
+        // The focused dot's colour is in its name and its tip.
+        Notify(EVENT_OBJECT_NAMECHANGE, window, TImageAccessible::ChildOf(cursor.Column(), cursor.Row()));
+        ShowCursorTip();
+    }
+}
+
+TColor TImage::DotColor(int cx, int cy) const
+{
+    return picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch);
+}
+
 LRESULT CALLBACK TImage::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto *const self = WindowInstance<TImage>(hwnd, message, lParam);
@@ -109,6 +155,13 @@ LRESULT CALLBACK TImage::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         HANDLE_MSG(hwnd, WM_PAINT, self->OnPaint);
         HANDLE_MSG(hwnd, WM_MOUSEMOVE, self->OnMouseMove);
         HANDLE_MSG(hwnd, WM_NOTIFY, self->OnNotify);
+        HANDLE_MSG(hwnd, WM_GETDLGCODE, self->OnGetDlgCode);
+        HANDLE_MSG(hwnd, WM_KEYDOWN, self->OnKey);
+        HANDLE_MSG(hwnd, WM_SETFOCUS, self->OnSetFocus);
+        HANDLE_MSG(hwnd, WM_KILLFOCUS, self->OnKillFocus);
+        HANDLE_MSG(hwnd, WM_DESTROY, self->OnDestroy);
+    case WM_GETOBJECT:
+        return self->OnGetObject(hwnd, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     default:
@@ -136,7 +189,30 @@ void TImage::OnPaint(HWND hwnd)
                           static_cast<UINT>(iDeviceHeight), ScaledPicture(iDeviceWidth, iDeviceHeight), &info,
                           DIB_RGB_COLORS);
     }
+    if (picture && HasFocus())
+        PaintRing(dc);
     EndPaint(hwnd, &paint);
+}
+
+void TImage::PaintRing(HDC dc) const
+{
+    const TRingRect ring = CursorRing(Scale(), cursor.Column(), cursor.Row());
+    const int iRight = ring.iLeft + ring.iWidth;
+    const int iBottom = ring.iTop + ring.iHeight;
+    const RECT sides[] = {
+        {ring.iLeft, ring.iTop, iRight, ring.iTop + ring.iThickness},
+        {ring.iLeft, iBottom - ring.iThickness, iRight, iBottom},
+        {ring.iLeft, ring.iTop + ring.iThickness, ring.iLeft + ring.iThickness, iBottom - ring.iThickness},
+        {iRight - ring.iThickness, ring.iTop + ring.iThickness, iRight, iBottom - ring.iThickness},
+    };
+    for (const RECT &side : sides)
+        FillRect(dc, &side, ringBrush);
+}
+
+RECT TImage::RingRect() const
+{
+    const TRingRect ring = CursorRing(Scale(), cursor.Column(), cursor.Row());
+    return {ring.iLeft, ring.iTop, ring.iLeft + ring.iWidth, ring.iTop + ring.iHeight};
 }
 
 const TDotSurface::TPixelWord *TImage::ScaledPicture(int iDeviceWidth, int iDeviceHeight)
@@ -189,12 +265,160 @@ LRESULT TImage::OnNotify(HWND, int, NMHDR *header)
     if (header->hwndFrom != tooltip || header->code != TTN_GETDISPINFOW)
         return 0;
     auto *const request = reinterpret_cast<NMTTDISPINFOW *>(header);
+    // The keyboard's tool speaks of the cursor's dot, the mouse's of the
+    // dot under the mouse.
+    std::optional<TDotSurface::TDot> dot = inspected;
+    if (header->idFrom == cursorTool)
+        dot = TDotSurface::TDot{cursor.Column(), cursor.Row()};
     // No text, no tooltip: the lines and margins have none.
     inspectorText.clear();
-    if (inspected && picture)
-        inspectorText = Wide(DotInspectorText(inspected->cx, inspected->cy,
-                                              picture->Pixel(inspected->cx * TDotSurface::iDotPitch,
-                                                             inspected->cy * TDotSurface::iDotPitch)));
+    if (dot && picture)
+        inspectorText = Wide(DotInspectorText(dot->cx, dot->cy, DotColor(dot->cx, dot->cy)));
     request->lpszText = inspectorText.data();
     return 0;
+}
+
+UINT TImage::OnGetDlgCode(HWND, MSG *message)
+{
+    // The arrows move the cursor, Tab and Escape hand the focus back: none
+    // of them is the dialog manager's here.
+    UINT code = DLGC_WANTARROWS | DLGC_WANTTAB;
+    if (message && message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE)
+        code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+void TImage::OnKey(HWND, UINT vk, BOOL fDown, int, UINT)
+{
+    if (!fDown)
+        return;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    switch (vk) {
+    case VK_LEFT: MoveCursor(TDotMove::Left); break;
+    case VK_RIGHT: MoveCursor(TDotMove::Right); break;
+    case VK_UP: MoveCursor(TDotMove::Up); break;
+    case VK_DOWN: MoveCursor(TDotMove::Down); break;
+    case VK_HOME: MoveCursor(control ? TDotMove::FirstDot : TDotMove::RowStart); break;
+    case VK_END: MoveCursor(control ? TDotMove::LastDot : TDotMove::RowEnd); break;
+    case VK_PRIOR: MoveCursor(TDotMove::PageUp); break;
+    case VK_NEXT: MoveCursor(TDotMove::PageDown); break;
+    case VK_ESCAPE:
+    case VK_TAB:
+    case VK_F6: ReturnFocus(); break;
+    }
+}
+
+void TImage::TakeFocus()
+{
+    SetFocus(window);
+}
+
+void TImage::ReturnFocus()
+{
+    const HWND parent = GetParent(window);
+    HWND target = returnFocus;
+    if (!target || !IsWindow(target) || !IsChild(parent, target))
+        target = GetNextDlgTabItem(parent, nullptr, FALSE);
+    SetFocus(target);
+}
+
+void TImage::OnSetFocus(HWND hwnd, HWND hwndOldFocus)
+{
+    if (hwndOldFocus && hwndOldFocus != hwnd && IsChild(GetParent(hwnd), hwndOldFocus))
+        returnFocus = hwndOldFocus;
+    const RECT ring = RingRect();
+    InvalidateRect(hwnd, &ring, FALSE);
+    CursorMoved();
+}
+
+void TImage::OnKillFocus(HWND hwnd, HWND)
+{
+    const RECT ring = RingRect();
+    InvalidateRect(hwnd, &ring, FALSE);
+    if (tooltip) {
+        TTTOOLINFOW tool = CursorTool(hwnd);
+        SendMessageW(tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TImage::MoveCursor(TDotMove move)
+{
+    if (!picture)
+        return;
+    const RECT before = RingRect();
+    if (!cursor.Move(move))
+        return;
+    const RECT after = RingRect();
+    InvalidateRect(window, &before, FALSE);
+    InvalidateRect(window, &after, FALSE);
+    CursorMoved();
+}
+
+void TImage::CursorMoved()
+{
+    if (!picture)
+        return;
+    ShowCursorTip();
+    Notify(EVENT_OBJECT_FOCUS, window, TImageAccessible::ChildOf(cursor.Column(), cursor.Row()));
+}
+
+void TImage::ShowCursorTip()
+{
+    if (!tooltip)
+        return;
+    // Below the ring, a dot's pitch clear of it: the cursor's row and the
+    // rows above stay in sight.
+    const TDotSurface::TLatticeScale scale = Scale();
+    const TRingRect ring = CursorRing(scale, cursor.Column(), cursor.Row());
+    POINT below{ring.iLeft + ring.iThickness, ring.iTop + ring.iHeight + scale.iPitch};
+    ClientToScreen(window, &below);
+    TTTOOLINFOW tool = CursorTool(window);
+    // Shown anew, so that it asks for the new dot's text.
+    SendMessageW(tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(below.x, below.y));
+    SendMessageW(tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+LRESULT TImage::OnGetObject(HWND hwnd, WPARAM flags, LPARAM objectId)
+{
+    // A 64-bit lParam carries the id sign-extended, or not.
+    if (static_cast<DWORD>(objectId) != static_cast<DWORD>(OBJID_CLIENT))
+        return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
+    const TOleAccess *ole = OleAccess();
+    if (!ole)
+        return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
+    if (!accessible) {
+        // The object is handed to the client through COM, which this thread
+        // needs only from the first client on.
+        if (!comStarted)
+            comStarted = SUCCEEDED(ole->CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        IAccessible *standard = nullptr;
+        if (FAILED(ole->CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
+                                                  reinterpret_cast<void **>(&standard))))
+            return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
+        accessible = new (std::nothrow) TImageAccessible(*this, standard);
+        if (!accessible) {
+            standard->Release();
+            return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
+        }
+    }
+    return ole->LresultFromObject(IID_IAccessible, flags, accessible);
+}
+
+void TImage::OnDestroy(HWND)
+{
+    // Only where a client came: OleAccess() is loaded then.
+    if (accessible) {
+        // Clients may hold it longer than the window lives.
+        accessible->Disconnect();
+        OleAccess()->CoDisconnectObject(accessible, 0);
+        accessible->Release();
+        accessible = nullptr;
+    }
+    if (comStarted)
+        OleAccess()->CoUninitialize();
+    comStarted = false;
+    if (ringBrush)
+        DeleteObject(ringBrush);
+    ringBrush = nullptr;
 }

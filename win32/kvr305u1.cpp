@@ -7,6 +7,8 @@
 
 #include <windowsx.h>
 
+#include <iterator>
+
 namespace {
 
 constexpr wchar_t windowClassName[] = L"TKVR305f1";
@@ -15,7 +17,7 @@ constexpr wchar_t windowClassName[] = L"TKVR305f1";
 constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD windowExStyle = 0;
 
-enum : int { idButton1 = 101, idbuQuit, idButton2, idQuitShortcut };
+enum : int { idButton1 = 101, idbuQuit, idButton2, idQuitShortcut, idPaneKey };
 
 } // namespace
 
@@ -93,9 +95,12 @@ BOOL TKVR305f1::OnCreate(HWND hwnd, LPCREATESTRUCT createStruct)
         return FALSE;
     focused = Button1;
 
-    // The desktop's key for quitting does what Quit does.
-    ACCEL quitKey{FVIRTKEY | FCONTROL, 'Q', idQuitShortcut};
-    shortcuts = CreateAcceleratorTableW(&quitKey, 1);
+    // The desktop's key for quitting does what Quit does; F6 and Shift+F6,
+    // the pane keys, move the focus between the buttons and the picture.
+    ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'Q', idQuitShortcut},
+                    {FVIRTKEY, VK_F6, idPaneKey},
+                    {FVIRTKEY | FSHIFT, VK_F6, idPaneKey}};
+    shortcuts = CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
 
     LayOut();
     FormCreate();
@@ -114,6 +119,10 @@ void TKVR305f1::OnCommand(HWND, int id, HWND, UINT codeNotify)
 {
     if (id == idQuitShortcut) {
         buQuitClick();
+        return;
+    }
+    if (id == idPaneKey) {
+        PaneKey();
         return;
     }
     if (codeNotify != BN_CLICKED)
@@ -145,6 +154,14 @@ void TKVR305f1::OnSetFocus(HWND, HWND)
 {
     if (focused)
         SetFocus(focused);
+}
+
+void TKVR305f1::PaneKey()
+{
+    if (imgIm.HasFocus())
+        imgIm.ReturnFocus();
+    else
+        imgIm.TakeFocus();
 }
 
 void TKVR305f1::OnDpiChanged(HWND hwnd, UINT dpi, const RECT *suggested)
@@ -221,12 +238,14 @@ void TKVR305f1::Button1Click()
 {
     clCellColor.GradientFill();
     DrawAll();
+    imgIm.AnnounceChange(L"Gradient fill");
 }
 
 void TKVR305f1::Button2Click()
 {
     clCellColor.RedStep();
     DrawAll();
+    imgIm.AnnounceChange(L"Red raised by 5");
 }
 
 void TKVR305f1::buQuitClick()

@@ -15,7 +15,7 @@ public:
     // then runs FormShow before the first paint.
     HWND Create(HINSTANCE instance);
 
-    // Keys the window takes before its controls do (Ctrl+Q).
+    // Keys the window takes before its controls do (Ctrl+Q, F6, Shift+F6).
     bool TranslateShortcut(MSG &message) const;
 
 private:
@@ -28,6 +28,8 @@ private:
     void OnSetFocus(HWND hwnd, HWND hwndOldFocus);
     void OnDpiChanged(HWND hwnd, UINT dpi, const RECT *suggested);
     void OnDestroy(HWND hwnd);
+    // F6: from the buttons to the picture and back.
+    void PaneKey();
 
     void buQuitClick();
     void Button1Click();

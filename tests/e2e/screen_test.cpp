@@ -11,6 +11,7 @@
 // rectangle and the layout's client size, and the picture found there pixel
 // for pixel confirms it.
 
+#include "dotcursor.h"
 #include "formlayout.h"
 #include "picture.h"
 #include "wait.h"
@@ -131,6 +132,35 @@ void AskToClose(xcb_window_t window)
     xcb_flush(connection);
 }
 
+// Empty when the image shows the picture of these cells with the cursor's
+// ring around dot (cx, cy), as far as the ring lies in the picture, down to
+// the row below the ring: the dot inspector's tip may cover what lies
+// further down.
+QString DifferenceWithRing(const QImage &image, const Cells &cells, QPoint origin, int cx, int cy)
+{
+    const TRingRect ring = CursorRing(cx, cy);
+    auto onRing = [&ring](int x, int y) {
+        const bool inside = x >= ring.iLeft && x < ring.iLeft + ring.iWidth && y >= ring.iTop
+                            && y < ring.iTop + ring.iHeight;
+        const bool inner = x >= ring.iLeft + ring.iThickness && x < ring.iLeft + ring.iWidth - ring.iThickness
+                           && y >= ring.iTop + ring.iThickness && y < ring.iTop + ring.iHeight - ring.iThickness;
+        return inside && !inner;
+    };
+    for (int y = 0; y < std::min(iImHeight, ring.iTop + ring.iHeight + 1); ++y) {
+        for (int x = 0; x < iImWidth; ++x) {
+            const Rgb shown = ColorAt(image, origin.x() + x, origin.y() + y);
+            const Rgb expected = onRing(x, y) ? Rgb{clCursorRing} : reference::PixelOf(cells, x, y);
+            if (shown != expected)
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(shown, 6, 16, QLatin1Char('0'))
+                    .arg(expected, 6, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class ScreenTest : public QObject
@@ -148,6 +178,7 @@ private slots:
     void clickStormLosesNoPress();
     void keyboard_data();
     void keyboard();
+    void dotCursorRingFollowsTheKeys();
     void resizingMovesNothing();
     void uncoveringShowsTheLastPicture();
     void quitButtonEndsTheProgram();
@@ -431,6 +462,44 @@ void ScreenTest::keyboard()
         StepRed(expected);
         WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     }
+}
+
+void ScreenTest::dotCursorRingFollowsTheKeys()
+{
+    // Until both programs have it.
+    if (qEnvironmentVariable("KVR305_DOT_CURSOR") != QLatin1String("1"))
+        QSKIP("the program under test is not said to have the keyboard dot cursor (KVR305_DOT_CURSOR=1)");
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    Xdotool({"windowfocus", "--sync", windowId});
+
+    // F6 from Button1: the ring round the first dot, cut by the picture's
+    // edge; then it follows the arrows.
+    Xdotool({"key", "F6"});
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 0, 0), QString(), 10000);
+    Xdotool({"key", "Right", "Down", "Down"});
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 1, 2), QString(), 10000);
+    Xdotool({"key", "ctrl+End"});
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), BARRX, BARRY), QString(),
+                              10000);
+
+    // Escape: the focus back on Button1, the picture as before, pixel for
+    // pixel; Space presses Button1.
+    Xdotool({"key", "Escape"});
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    Xdotool({"key", "space"});
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    const Cells gradient = DotsOf(Screen(), ImageOrigin());
+
+    // Tab from the picture goes back to the button that had the focus, and
+    // the buttons' cycle is as before: Quit, then Button2.
+    Xdotool({"key", "Tab", "F6"});
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), gradient, ImageOrigin(), BARRX, BARRY), QString(), 10000);
+    Xdotool({"key", "Tab"});
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), gradient, ImageOrigin()), QString(), 10000);
+    Xdotool({"key", "Tab", "space"});
+    Cells stepped = gradient;
+    StepRed(stepped);
+    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), stepped, ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::resizingMovesNothing()

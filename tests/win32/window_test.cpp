@@ -2,11 +2,13 @@
 // itself would: its place and layout, the tab order, and the text of the dot
 // inspector over dots, lines and margins. Needs a display (Wine in Xvfb).
 
+#include "dpi.h"
 #include "kvr305u1.h"
 #include "reference.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <windows.h>
 
 #include <string>
@@ -169,6 +171,213 @@ TEST_F(Win32WindowTest, InspectorNamesTheDotAndItsColour)
         }
         EXPECT_EQ(text, expected) << "at " << inspection.x << ", " << inspection.y;
     }
+}
+
+// A key pressed at the focus and handled as the program's message loop
+// handles it: its shortcuts first, then the dialog manager.
+void Type(TKVR305f1 &form, HWND window, UINT key, bool shift = false, bool control = false)
+{
+    BYTE keys[256]{};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    const HWND focus = GetFocus();
+    PostMessageW(focus ? focus : window, WM_KEYDOWN, key, 1);
+    PostMessageW(focus ? focus : window, WM_KEYUP, key, static_cast<LPARAM>(1 | 3u << 30));
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (form.TranslateShortcut(message) || IsDialogMessageW(window, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    keys[VK_SHIFT] = 0;
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
+IAccessible *PictureObject(HWND image)
+{
+    IAccessible *object = nullptr;
+    AccessibleObjectFromWindow(image, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                               reinterpret_cast<void **>(&object));
+    return object;
+}
+
+VARIANT ChildId(LONG id)
+{
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+// The keyboard tool's tip: what it says, and whether it shows.
+std::wstring CursorTip(HWND image, HWND tooltip)
+{
+    NMTTDISPINFOW request{};
+    request.hdr.hwndFrom = tooltip;
+    request.hdr.idFrom = 1;
+    request.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(image, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
+    return request.lpszText ? request.lpszText : L"";
+}
+
+struct KeyStep {
+    UINT key;
+    bool shift;
+    bool control;
+    // The control with the focus afterwards: a caption, or nullptr for the
+    // picture, whose cursor is then on column cx, row cy.
+    const wchar_t *focus;
+    int cx;
+    int cy;
+};
+
+TEST_F(Win32WindowTest, F6TakesTheFocusToThePictureWhereKeysMoveTheCursor)
+{
+    const HWND image = Child(L"TImage", nullptr);
+    const HWND tooltip = TooltipOf(image);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_FALSE(GetWindowLongW(image, GWL_STYLE) & WS_TABSTOP) << "the picture is no tab stop";
+    IAccessible *picture = PictureObject(image);
+    ASSERT_NE(picture, nullptr);
+    const reference::Cells cells = reference::StartupCells();
+    SetFocus(Child(L"Button", L"Button1"));
+
+    const KeyStep steps[] = {
+        {VK_F6, false, false, nullptr, 0, 0},
+        {VK_RIGHT, false, false, nullptr, 1, 0},
+        {VK_DOWN, false, false, nullptr, 1, 1},
+        {VK_END, false, false, nullptr, 127, 1},
+        {VK_RIGHT, false, false, nullptr, 127, 1},
+        {VK_UP, false, false, nullptr, 127, 0},
+        {VK_UP, false, false, nullptr, 127, 0},
+        {VK_HOME, false, false, nullptr, 0, 0},
+        {VK_NEXT, false, false, nullptr, 0, 8},
+        {VK_END, false, true, nullptr, 127, 63},
+        {VK_DOWN, false, false, nullptr, 127, 63},
+        {VK_PRIOR, false, false, nullptr, 127, 55},
+        {VK_LEFT, false, false, nullptr, 126, 55},
+        {VK_HOME, false, true, nullptr, 0, 0},
+        {VK_LEFT, false, false, nullptr, 0, 0},
+        {VK_ESCAPE, false, false, L"Button1", 0, 0},
+        {VK_TAB, false, false, L"Quit", 0, 0},
+        {VK_F6, false, false, nullptr, 0, 0},
+        {VK_RIGHT, false, false, nullptr, 1, 0},
+        {VK_TAB, false, false, L"Quit", 0, 0},
+        {VK_TAB, false, false, L"Button2", 0, 0},
+        {VK_F6, true, false, nullptr, 1, 0},
+        {VK_F6, false, false, L"Button2", 0, 0},
+        {VK_F6, false, false, nullptr, 1, 0},
+        {VK_F6, true, false, L"Button2", 0, 0},
+        {VK_TAB, false, false, L"Button1", 0, 0},
+    };
+    int step = 0;
+    for (const KeyStep &key : steps) {
+        ++step;
+        Type(KVR305f1, window, key.key, key.shift, key.control);
+        VARIANT focus;
+        VariantInit(&focus);
+        picture->get_accFocus(&focus);
+        if (key.focus) {
+            EXPECT_EQ(GetFocus(), Child(L"Button", key.focus)) << "step " << step;
+            EXPECT_EQ(focus.vt, VT_EMPTY) << "step " << step;
+            EXPECT_FALSE(IsWindowVisible(tooltip)) << "step " << step;
+            continue;
+        }
+        EXPECT_EQ(GetFocus(), image) << "step " << step;
+        ASSERT_EQ(focus.vt, VT_I4) << "step " << step;
+        EXPECT_EQ(focus.lVal, key.cy * 128 + key.cx + 1) << "step " << step;
+        // The tip shows by the cursor's dot and speaks of it.
+        EXPECT_TRUE(IsWindowVisible(tooltip)) << "step " << step;
+        const reference::Rgb colour = cells[key.cx][key.cy];
+        EXPECT_EQ(CursorTip(image, tooltip),
+                  L"Column " + std::to_wstring(key.cx) + L", row " + std::to_wstring(key.cy) + L"\nRed "
+                      + std::to_wstring(reference::RedOf(colour)) + L", green "
+                      + std::to_wstring(reference::GreenOf(colour)) + L", blue "
+                      + std::to_wstring(reference::BlueOf(colour)))
+            << "step " << step;
+        RECT tip;
+        GetWindowRect(tooltip, &tip);
+        // Below the dot's ring, clear of it.
+        POINT dot{4 * key.cx, 4 * key.cy};
+        ClientToScreen(image, &dot);
+        EXPECT_TRUE(tip.left >= dot.x - 4 && tip.left <= dot.x + 4 && tip.top > dot.y + 4 && tip.top <= dot.y + 12)
+            << "step " << step << ": the tip at " << tip.left << ", " << tip.top << ", the dot at " << dot.x << ", "
+            << dot.y;
+    }
+    picture->Release();
+}
+
+TEST_F(Win32WindowTest, TheRingMarksTheCursorOnlyWhileThePictureHasTheFocus)
+{
+    const HWND image = Child(L"TImage", nullptr);
+    const reference::Cells cells = reference::StartupCells();
+    SetFocus(Child(L"Button", L"Button1"));
+    Type(KVR305f1, window, VK_F6);
+    Type(KVR305f1, window, VK_RIGHT);
+    Type(KVR305f1, window, VK_DOWN);
+    for (const bool focused : {true, false}) {
+        UpdateWindow(image);
+        const HDC dc = GetDC(image);
+        // The lines round dot (1, 1), x and y from 3 to 7, and the dots.
+        int wrong = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                const bool ring = x >= 3 && x <= 7 && y >= 3 && y <= 7 && (x == 3 || x == 7 || y == 3 || y == 7);
+                const COLORREF expected = focused && ring ? RGB(0, 0, 0) : reference::PixelOf(cells, x, y);
+                wrong += GetPixel(dc, x, y) != expected;
+            }
+        }
+        ReleaseDC(image, dc);
+        EXPECT_EQ(wrong, 0) << (focused ? "with" : "without") << " the focus";
+        Type(KVR305f1, window, VK_ESCAPE);
+    }
+}
+
+TEST_F(Win32WindowTest, PictureKeepsTheKeysItMovesBy)
+{
+    const HWND image = Child(L"TImage", nullptr);
+    for (const UINT key : {VK_LEFT, VK_UP, VK_TAB, VK_HOME, VK_ESCAPE}) {
+        MSG message{image, WM_KEYDOWN, key, 1, 0, {0, 0}};
+        const LRESULT code = SendMessageW(image, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&message));
+        EXPECT_TRUE(code & DLGC_WANTARROWS) << key;
+        EXPECT_TRUE(code & DLGC_WANTTAB) << key;
+        EXPECT_EQ((code & DLGC_WANTMESSAGE) != 0, key == VK_ESCAPE) << key;
+    }
+}
+
+TEST_F(Win32WindowTest, CellsLieOnTheirDotsAtTheMonitorsDpi)
+{
+    // As Windows tells the window when it is moved to a 144-DPI monitor.
+    RECT outer;
+    GetWindowRect(window, &outer);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&outer));
+    const HWND image = Child(L"TImage", nullptr);
+    IAccessible *picture = PictureObject(image);
+    ASSERT_NE(picture, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(image, &origin);
+    // Dots of 5 pixels on a pitch of 6, as the screen test sees them.
+    for (const auto &[cx, cy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{127, 63}}) {
+        LONG left = 0, top = 0, width = 0, height = 0;
+        EXPECT_EQ(picture->accLocation(&left, &top, &width, &height, ChildId(cy * 128 + cx + 1)), S_OK);
+        EXPECT_EQ(left, origin.x + 6 * cx);
+        EXPECT_EQ(top, origin.y + 6 * cy);
+        EXPECT_EQ(width, 5);
+        EXPECT_EQ(height, 5);
+        VARIANT hit;
+        VariantInit(&hit);
+        picture->accHitTest(origin.x + 6 * cx + 4, origin.y + 6 * cy + 4, &hit);
+        EXPECT_EQ(hit.vt == VT_I4 ? hit.lVal : -1, cy * 128 + cx + 1);
+        VariantInit(&hit);
+        picture->accHitTest(origin.x + 6 * cx + 5, origin.y + 6 * cy + 2, &hit);
+        EXPECT_EQ(hit.vt == VT_I4 ? hit.lVal : -1, CHILDID_SELF) << "the line right of the dot";
+    }
+    picture->Release();
 }
 
 TEST_F(Win32WindowTest, QuitAndTheCloseBoxDestroyTheWindow)
