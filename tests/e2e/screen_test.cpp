@@ -469,37 +469,36 @@ void ScreenTest::dotCursorRingFollowsTheKeys()
     // Until both programs have it.
     if (qEnvironmentVariable("KVR305_DOT_CURSOR") != QLatin1String("1"))
         QSKIP("the program under test is not said to have the keyboard dot cursor (KVR305_DOT_CURSOR=1)");
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     Xdotool({"windowfocus", "--sync", windowId});
 
     // F6 from Button1: the ring round the first dot, cut by the picture's
     // edge; then it follows the arrows.
     Xdotool({"key", "F6"});
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 0, 0), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 0, 0), QString(), 10000);
     Xdotool({"key", "Right", "Down", "Down"});
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 1, 2), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 1, 2), QString(), 10000);
     Xdotool({"key", "ctrl+End"});
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), BARRX, BARRY), QString(),
-                              10000);
+    WAIT_COMPARE(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), BARRX, BARRY), QString(), 10000);
 
     // Escape: the focus back on Button1, the picture as before, pixel for
     // pixel; Space presses Button1.
     Xdotool({"key", "Escape"});
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     Xdotool({"key", "space"});
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     const Cells gradient = DotsOf(Screen(), ImageOrigin());
 
     // Tab from the picture goes back to the button that had the focus, and
     // the buttons' cycle is as before: Quit, then Button2.
     Xdotool({"key", "Tab", "F6"});
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceWithRing(Screen(), gradient, ImageOrigin(), BARRX, BARRY), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Screen(), gradient, ImageOrigin(), BARRX, BARRY), QString(), 10000);
     Xdotool({"key", "Tab"});
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), gradient, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), gradient, ImageOrigin()), QString(), 10000);
     Xdotool({"key", "Tab", "space"});
     Cells stepped = gradient;
     StepRed(stepped);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), stepped, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), stepped, ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::resizingMovesNothing()
