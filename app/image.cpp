@@ -144,9 +144,10 @@ void TImage::keyPressEvent(QKeyEvent *event)
 
 void TImage::keyReleaseEvent(QKeyEvent *event)
 {
-    // Qt hides a tip at every key, also at the release of the one that
-    // moved the cursor: the cursor's tip comes back.
-    if (DotMoveFor(event) && hasFocus())
+    // Qt hides a tip at every key but the modifiers, also at the release of
+    // the one that moved the cursor or brought the focus: the cursor's tip
+    // comes back.
+    if (hasFocus())
         ShowCursorTip();
     QWidget::keyReleaseEvent(event);
 }

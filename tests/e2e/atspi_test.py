@@ -167,7 +167,7 @@ def extents(accessible, coordinates):
 
 
 def describe(accessible, depth=0, lines=None):
-    """The tree as AT-SPI shows it; of the picture's cells only the first."""
+    """The tree as AT-SPI shows it; of the picture's children only the first."""
     lines = [] if lines is None else lines
     states = accessible.getState()
     line = "%s%s %r" % ("  " * depth, accessible.getRoleName(), accessible.name)
@@ -186,7 +186,7 @@ def describe(accessible, depth=0, lines=None):
     for child in children:
         describe(child, depth + 1, lines)
     if "Table" in pyatspi.listInterfaces(accessible):
-        lines.append("%s... %d cells more" % ("  " * (depth + 1), accessible.childCount - 1))
+        lines.append("%s... %d children more" % ("  " * (depth + 1), accessible.childCount - 1))
     return lines
 
 
@@ -232,7 +232,7 @@ def main():
         # the size from the screen's origin, so only the corner is checked.)
         expected_tree = [
             (window, "frame", "KVR305f1", WINDOW, (0, 0), False),
-            (image, "image", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], False),
+            (image, "image", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], True),
             (button1, "push button", "Button1", on_screen(BUTTON1), BUTTON1[:2], True),
             (quit_button, "push button", "Quit", on_screen(QUIT), QUIT[:2], True),
             (button2, "push button", "Button2", on_screen(BUTTON2), BUTTON2[:2], True),
@@ -262,9 +262,16 @@ def main():
 
         # The picture, dot by dot, against the screen.
         table = image.queryTable()
-        check((table.nRows, table.nColumns, image.childCount) == (ROWS, COLUMNS, ROWS * COLUMNS),
-              "the picture is a table of %d rows x %d columns, %d cells"
-              % (table.nRows, table.nColumns, image.childCount))
+        check((table.nRows, table.nColumns) == (ROWS, COLUMNS),
+              "the picture is a table of %d rows x %d columns" % (table.nRows, table.nColumns))
+        # Walking the children meets each row once, in words, on its strip.
+        rows = [image.getChildAtIndex(row) for row in range(ROWS)]
+        seen = [(row.getRoleName(), row.name, extents(row, pyatspi.DESKTOP_COORDS)) for row in rows]
+        wanted = [("label", "Row %d, columns 0 to %d" % (row, COLUMNS - 1),
+                   (IMAGE_ON_SCREEN[0], IMAGE_ON_SCREEN[1] + PITCH * row, PITCH * COLUMNS - 1, DOT))
+                  for row in range(ROWS)]
+        check(seen == wanted and image.childCount <= ROWS + 1,
+              "the picture's %d children begin with its rows: %s ... %s" % (image.childCount, seen[0], seen[-1]))
         picture = wait_for(lambda: (lambda grab: grab if shows_dots(grab) else None)(grab_picture()),
                            "the picture appears on screen")
         for column, row in SAMPLE_DOTS:
@@ -285,6 +292,23 @@ def main():
             check(found is not None and found.getRoleName() == "image",
                   "at (%d, %d) of the picture no cell but the picture: %s"
                   % (x, y, found.getRoleName() if found else None))
+
+        # The pane key takes the keyboard into the picture: the cursor's cell
+        # has the focus, and each move hands it to the next dot.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
+        for key, (column, row) in [("F6", (0, 0)), ("Right", (1, 0)), ("Down", (1, 1))]:
+            mark = len(events)
+            subprocess.run(["xdotool", "key", "--window", window_id, key], check=True)
+            words = colour_words(dot_colour(picture, column, row))
+            focused = wait_for(lambda: event_from("object:state-changed:focused", "table cell", words, 1, since=mark),
+                               "%s: the focus on the cell of dot (%d, %d), %r" % (key, column, row, words))
+            if focused:
+                check(focused.getState().contains(pyatspi.STATE_FOCUSED)
+                      and focused.description == "Column %d, row %d" % (column, row),
+                      "the focused cell says it has the focus and where it is: %r" % focused.description)
+        mark = len(events)
+        subprocess.run(["xdotool", "key", "--window", window_id, "F6"], check=True)
+        wait_for(lambda: event_from("focus:", "push button", "Button1", since=mark), "F6 gives the focus back to Button1")
 
         # The dot inspector's tip is announced as it appears.
         column, row = 1, 2
