@@ -58,9 +58,15 @@ events = []
 asking = {"now": None}
 
 
+def role_name(accessible):
+    """AT-SPI 2.56 (Debian 13) calls a push button a button."""
+    name = accessible.getRoleName()
+    return "push button" if name == "button" else name
+
+
 def record(event):
     try:
-        source = (event.source.getRoleName(), event.source.name)
+        source = (role_name(event.source), event.source.name)
     except Exception:  # an object gone by the time it is looked at
         source = (None, None)
     events.append((event.type, event.detail1, source, event.source))
@@ -238,7 +244,7 @@ def main():
             (button2, "push button", "Button2", on_screen(BUTTON2), BUTTON2[:2], True),
         ]
         for accessible, *wanted in expected_tree:
-            seen = [accessible.getRoleName(), accessible.name, extents(accessible, pyatspi.DESKTOP_COORDS),
+            seen = [role_name(accessible), accessible.name, extents(accessible, pyatspi.DESKTOP_COORDS),
                     extents(accessible, pyatspi.WINDOW_COORDS)[:2],
                     accessible.getState().contains(pyatspi.STATE_FOCUSABLE)]
             check(seen == wanted, "%s: %s" % (wanted[1], seen) if seen == wanted

@@ -134,9 +134,19 @@ def main():
             time.sleep(0.05)
         speech = Speech(record_path)
 
-        orca_log = open(os.path.join(scratch, "orca.out"), "w", encoding="utf-8")
-        processes.append(subprocess.Popen(["orca"], env=environment, stdout=orca_log, stderr=subprocess.STDOUT))
+        # Orca gives way to any other process named orca of the same user
+        # (it looks for them by name): started through its interpreter, the
+        # test's Orca has another name, and tests run side by side, in other
+        # sessions, leave each other alone.
+        orca_output = os.path.join(scratch, "orca.out")
+        with open(orca_output, "w", encoding="utf-8") as output:
+            orca = subprocess.Popen(["/usr/bin/python3", shutil.which("orca")], env=environment, stdout=output,
+                                    stderr=subprocess.STDOUT)
+        processes.append(orca)
         if not check(speech.wait_for(r"^Screen reader on", 0, seconds=60), "Orca starts and speaks"):
+            with open(orca_output, encoding="utf-8", errors="replace") as output:
+                print("Orca %s:\n%s" % ("ended with status %s" % orca.poll() if orca.poll() is not None
+                                         else "still runs", output.read()[-3000:]), flush=True)
             return 1
         version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout.strip()
         print("      %s" % version, flush=True)
@@ -150,14 +160,16 @@ def main():
                                     "--name", "^KVR305f1$"], check=True, capture_output=True,
                                    text=True, timeout=TIMEOUT).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
-        check(speech.wait_for(r"^Button1 push button", mark), "the window opens on Button1: %r" % speech.said(mark))
+        check(speech.wait_for(r"^Button1 (push )?button", mark), "the window opens on Button1: %r" % speech.said(mark))
         speech.quiet()
 
         def key(name, expected, what, seconds=TIMEOUT):
-            """Types a key and waits for each expected text, in any order."""
+            """Types a key and waits for each expected text, in any order;
+            a button's role is "push button" to Orca 43, "button" to 48."""
             mark = speech.mark()
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
-            entries = [speech.wait_for(re.escape(words), mark, seconds) for words in expected]
+            entries = [speech.wait_for(re.escape(words).replace("push\\ button", "(push )?button"), mark, seconds)
+                       for words in expected]
             speech.quiet(0.5)
             heard = speech.said(mark)
             check(all(entries), "%s (%s): Orca says %r%s" % (what, name, heard,
