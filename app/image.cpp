@@ -183,13 +183,24 @@ void TImage::ShowCursorTip()
 
 void TImage::AnnounceCursor()
 {
-    if (!QAccessible::isActive() || !hasFocus())
+    if (!QAccessible::isActive() || !hasFocus() || !picture)
         return;
     auto *const accessible = static_cast<TImageAccessible *>(QAccessible::queryAccessibleInterface(this));
-    if (QAccessibleInterface *const cell = accessible ? accessible->cellAt(cursor.Row(), cursor.Column()) : nullptr) {
+    if (!accessible)
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Screen readers that read a table's whole row when the focus enters a
+    // row (Orca 48 does, by default) would read 128 dots for one: the
+    // cursor's dot is announced instead, and its cell only says it has the
+    // focus when asked.
+    accessible->Announce(QString::fromStdString(CursorDotText()));
+#else
+    // Before announcements, the focus moves from cell to cell.
+    if (QAccessibleInterface *const cell = accessible->cellAt(cursor.Row(), cursor.Column())) {
         QAccessibleEvent focused(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&focused);
     }
+#endif
 }
 
 QRect TImage::DotRect(int cx, int cy) const

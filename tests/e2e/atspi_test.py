@@ -69,7 +69,7 @@ def record(event):
         source = (role_name(event.source), event.source.name)
     except Exception:  # an object gone by the time it is looked at
         source = (None, None)
-    events.append((event.type, event.detail1, source, event.source))
+    events.append((event.type, event.detail1, source, event.source, event.any_data))
     if asking["now"]:
         asking["now"]()
 
@@ -111,7 +111,7 @@ def wait_for(condition, what, seconds=TIMEOUT):
 
 
 def event_from(kind, role, name=None, detail1=None, since=0):
-    for event_type, detail, (source_role, source_name), source in events[since:]:
+    for event_type, detail, (source_role, source_name), source, _ in events[since:]:
         if event_type == kind and source_role == role and (name is None or source_name == name) \
                 and (detail1 is None or detail == detail1):
             return source
@@ -300,18 +300,25 @@ def main():
                   % (x, y, found.getRoleName() if found else None))
 
         # The pane key takes the keyboard into the picture: the cursor's cell
-        # has the focus, and each move hands it to the next dot.
+        # has the focus, and each move tells the next dot, by a focus event on
+        # its cell or, where the toolkit has them (Qt 6.8), an announcement.
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
         for key, (column, row) in [("F6", (0, 0)), ("Right", (1, 0)), ("Down", (1, 1))]:
             mark = len(events)
             subprocess.run(["xdotool", "key", "--window", window_id, key], check=True)
             words = colour_words(dot_colour(picture, column, row))
-            focused = wait_for(lambda: event_from("object:state-changed:focused", "table cell", words, 1, since=mark),
-                               "%s: the focus on the cell of dot (%d, %d), %r" % (key, column, row, words))
-            if focused:
-                check(focused.getState().contains(pyatspi.STATE_FOCUSED)
-                      and focused.description == "Column %d, row %d" % (column, row),
-                      "the focused cell says it has the focus and where it is: %r" % focused.description)
+            sentence = "%s, column %d, row %d" % (words, column, row)
+
+            def told():
+                for event_type, _, (role, name), _, data in events[mark:]:
+                    if (event_type == "object:state-changed:focused" and role == "table cell" and name == words) \
+                            or (event_type == "object:announcement" and role == "image" and data == sentence):
+                        return True
+                return False
+            wait_for(told, "%s: dot (%d, %d) told, %r" % (key, column, row, sentence))
+            cell = table.getAccessibleAt(row, column)
+            check(cell.getState().contains(pyatspi.STATE_FOCUSED) and cell.description == "Column %d, row %d"
+                  % (column, row), "the cursor's cell says it has the focus and where it is: %r" % cell.description)
         mark = len(events)
         subprocess.run(["xdotool", "key", "--window", window_id, "F6"], check=True)
         wait_for(lambda: event_from("focus:", "push button", "Button1", since=mark), "F6 gives the focus back to Button1")

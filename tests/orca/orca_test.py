@@ -79,6 +79,18 @@ class Speech:
                 return None
             time.sleep(0.05)
 
+    def wait_for_all(self, patterns, mark, seconds=TIMEOUT):
+        """Whether everything said since the mark, joined by " | ", comes
+        to match every pattern within that many seconds."""
+        deadline = time.monotonic() + seconds
+        while True:
+            said = self.said(mark)
+            if all(re.search(pattern, said) for pattern in patterns):
+                return True
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+
     def quiet(self, seconds=1.0, most=10):
         """Waits until nothing new has been said for that long."""
         last = self.mark()
@@ -164,23 +176,27 @@ def main():
         speech.quiet()
 
         def key(name, expected, what, seconds=TIMEOUT):
-            """Types a key and waits for each expected text, in any order;
-            a button's role is "push button" to Orca 43, "button" to 48."""
+            """Types a key and waits until everything said since matches each
+            expected pattern; a button's role is "push button" to Orca 43,
+            "button" to 48."""
             mark = speech.mark()
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
-            entries = [speech.wait_for(re.escape(words).replace("push\\ button", "(push )?button"), mark, seconds)
-                       for words in expected]
+            patterns = [pattern.replace("push button", "(push )?button") for pattern in expected]
+            heard = speech.wait_for_all(patterns, mark, seconds)
             speech.quiet(0.5)
-            heard = speech.said(mark)
-            check(all(entries), "%s (%s): Orca says %r%s" % (what, name, heard,
-                                                             "" if all(entries) else ", expected %s" % expected))
-            return entries
+            check(heard, "%s (%s): Orca says %r%s" % (what, name, speech.said(mark),
+                                                     "" if heard else ", expected %s" % (patterns,)))
+            return heard
 
         def dot(presses, column, row):
-            return dot_words(reference[presses, column, row], column, row)
+            """A dot's words as Orca says them: the cell's name and place
+            (43, "Red 5, green 141, blue 150." and "Column 1, row 0."), or
+            the announcement of both (48, "..., blue 150, column 1, row 0")."""
+            return [r"Red %d, green %d, blue %d[.,]( \|)? [Cc]olumn %d, row %d\b"
+                    % (reference[presses, column, row] + (column, row))]
 
         # Into the picture with the pane key: its name and the cursor's dot.
-        key("F6", ("Dot-matrix display",) + dot(0, 0, 0), "F6 into the picture")
+        key("F6", ["Dot-matrix display image"] + dot(0, 0, 0), "F6 into the picture")
         # The cursor's moves, each spoken as the dot it reaches.
         column, row = 0, 0
         for name, column, row in [("Right", 1, 0), ("Down", 1, 1), ("Next", 1, 9), ("End", 127, 9),
@@ -197,23 +213,24 @@ def main():
         key("F6", dot(1, column, row), "F6 into the picture after the red step")
         # A press while the keyboard stays in the picture (a screen reader's
         # own press of the button): the words and the cursor's new colour.
-        colour, place = dot(2, column, row)
+        red, green, blue = reference[2, column, row]
         mark = speech.mark()
         subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "Button2"], check=True, env=environment)
-        heard = speech.wait_for(re.escape("Red raised by 5. %s, %s" % (colour, place[0].lower() + place[1:])), mark)
+        heard = speech.wait_for_all([re.escape("Red raised by 5. Red %d, green %d, blue %d, column %d, row %d"
+                                               % (red, green, blue, column, row))], mark)
         speech.quiet(0.5)
         check(heard, "Button2 pressed with the picture focused: Orca says %r" % speech.said(mark))
 
         key("F6", ["Button2 push button"], "F6 back to Button2")
         key("Tab", ["Button1 push button"], "Tab to Button1")
         key("space", ["Gradient fill"], "Space on Button1")
-        key("F6", ["Dot-matrix display", "Red 252, green 36, blue", "Column 126, row 9"],
+        key("F6", ["Dot-matrix display", r"Red 252, green 36, blue \d+[.,]( \|)? [Cc]olumn 126, row 9\b"],
             "F6 into the gradient: red 2 a column, green 4 a row")
         key("Escape", ["Button1 push button"], "Escape back to Button1")
 
         # Flat review: the line with the focus, then the picture's last row,
         # each within the time a user waits.
-        for name, expected in [("KP_Up", "Button1"), ("KP_Home", "Row 63, columns 0 to 127")]:
+        for name, expected in [("KP_Up", "Button1 Button2 Quit"), ("KP_Home", "Row 63, columns 0 to 127")]:
             mark = speech.mark()
             typed = time.monotonic()
             subprocess.run(["xdotool", "key", name], check=True)

@@ -15,7 +15,7 @@ def main():
     for application in pyatspi.Registry.getDesktop(0):
         if application is None or application.name != "KVR305":
             continue
-        button = pyatspi.findDescendant(application, lambda a: a.getRoleName() == "push button" and a.name == name)
+        button = pyatspi.findDescendant(application, lambda a: a.getRoleName() in ("push button", "button") and a.name == name)
         if button is None:
             continue
         action = button.queryAction()
