@@ -24,6 +24,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 20
 # What the user waits for after a key, at most, before the review speaks.
 FLAT_REVIEW_SECONDS = 2.0
+# How long another Orca of this user is waited for, and the status that
+# tells ctest the test was skipped.
+OTHER_ORCA_WAIT = 300
+SKIPPED = 77
 
 failures = []
 
@@ -146,20 +150,31 @@ def main():
             time.sleep(0.05)
         speech = Speech(record_path)
 
-        # Orca gives way to any other process named orca of the same user
-        # (it looks for them by name): started through its interpreter, the
-        # test's Orca has another name, and tests run side by side, in other
-        # sessions, leave each other alone.
+        # Orca refuses to start while another Orca of the same user runs,
+        # in any session: another run of this test, or a desktop's. It is
+        # waited for a while, then the test is skipped, saying why.
         orca_output = os.path.join(scratch, "orca.out")
-        with open(orca_output, "w", encoding="utf-8") as output:
-            orca = subprocess.Popen(["/usr/bin/python3", shutil.which("orca")], env=environment, stdout=output,
-                                    stderr=subprocess.STDOUT)
-        processes.append(orca)
-        if not check(speech.wait_for(r"^Screen reader on", 0, seconds=60), "Orca starts and speaks"):
+        waited_for_other = time.monotonic()
+        while True:
+            with open(orca_output, "w", encoding="utf-8") as output:
+                orca = subprocess.Popen(["orca"], env=environment, stdout=output, stderr=subprocess.STDOUT)
+            processes.append(orca)
+            if speech.wait_for(r"^Screen reader on", 0, seconds=60):
+                break
             with open(orca_output, encoding="utf-8", errors="replace") as output:
-                print("Orca %s:\n%s" % ("ended with status %s" % orca.poll() if orca.poll() is not None
-                                         else "still runs", output.read()[-3000:]), flush=True)
+                said = output.read()
+            if orca.poll() is not None and "already running" in said:
+                if time.monotonic() - waited_for_other < OTHER_ORCA_WAIT:
+                    time.sleep(5)
+                    continue
+                print("SKIP: another Orca of this user kept running for %d s:\n%s" % (OTHER_ORCA_WAIT, said),
+                      flush=True)
+                return SKIPPED
+            check(False, "Orca starts and speaks")
+            print("Orca %s:\n%s" % ("ended with status %s" % orca.poll() if orca.poll() is not None
+                                     else "still runs", said[-3000:]), flush=True)
             return 1
+        check(True, "Orca starts and speaks")
         version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout.strip()
         print("      %s" % version, flush=True)
 
@@ -211,6 +226,11 @@ def main():
         # the new red when the picture is entered again.
         key("space", ["Red raised by 5"], "Space on Button2")
         key("F6", dot(1, column, row), "F6 into the picture after the red step")
+        # Four dots down a column lie in the four cells of a 16-byte word of
+        # the grid: each must have had its own step.
+        for _ in range(3):
+            row += 1
+            key("Down", dot(1, column, row), "after the red step the cursor moves to (%d, %d)" % (column, row))
         # A press while the keyboard stays in the picture (a screen reader's
         # own press of the button): the words and the cursor's new colour.
         red, green, blue = reference[2, column, row]
@@ -224,7 +244,7 @@ def main():
         key("F6", ["Button2 push button"], "F6 back to Button2")
         key("Tab", ["Button1 push button"], "Tab to Button1")
         key("space", ["Gradient fill"], "Space on Button1")
-        key("F6", ["Dot-matrix display", r"Red 252, green 36, blue \d+[.,]( \|)? [Cc]olumn 126, row 9\b"],
+        key("F6", ["Dot-matrix display", r"Red 252, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
             "F6 into the gradient: red 2 a column, green 4 a row")
         key("Escape", ["Button1 push button"], "Escape back to Button1")
 
