@@ -27,6 +27,9 @@ FLAT_REVIEW_SECONDS = 2.0
 # How long another Orca of this user is waited for, and the status that
 # tells ctest the test was skipped.
 OTHER_ORCA_WAIT = 300
+# Button2 on the screen: the window where the program puts it (there is no
+# window manager), the button in its client area.
+BUTTON2 = (426 + 103, 166 + 312, 75, 25)
 SKIPPED = 77
 
 failures = []
@@ -247,6 +250,18 @@ def main():
         key("F6", ["Dot-matrix display", r"Red 252, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
             "F6 into the gradient: red 2 a column, green 4 a row")
         key("Escape", ["Button1 push button"], "Escape back to Button1")
+
+        # A press with the mouse, on Button2: the gradient's red of 252 at
+        # the cursor's dot falls back to 0.
+        mark = speech.mark()
+        x, y, width, height = BUTTON2
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
+        heard = speech.wait_for_all(["Red raised by 5"], mark)
+        speech.quiet(0.5)
+        check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
+        key("F6", [r"Red 0, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
+            "F6 into the picture after the click: red past 250 falls back to 0")
+        key("Escape", ["Button2 push button"], "Escape back to Button2")
 
         # Flat review: the line with the focus, then the picture's last row,
         # each within the time a user waits.

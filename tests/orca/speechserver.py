@@ -14,7 +14,6 @@ usage: speechserver.py SOCKET RECORD
 
 import json
 import os
-import socket
 import socketserver
 import sys
 import threading
