@@ -1,5 +1,6 @@
 #include "dotaccessible.h"
 
+#include "dotinspector.h"
 #include "imageaccessible.h"
 
 TDotAccessible::TDotAccessible(TImageAccessible *table, int row, int column)
@@ -56,7 +57,7 @@ QString TDotAccessible::text(QAccessible::Text t) const
         return imageTable->DotColorText(iRow, iColumn);
     case QAccessible::Description:
         // As the dot inspector words it.
-        return tr("Column %1, row %2").arg(iColumn).arg(iRow);
+        return QString::fromStdString(DotPlaceText(iColumn, iRow));
     default:
         return {};
     }
@@ -78,8 +79,11 @@ QAccessible::Role TDotAccessible::role() const
 
 QAccessible::State TDotAccessible::state() const
 {
+    // The keyboard's cursor goes from cell to cell.
     QAccessible::State state;
     state.readOnly = true;
+    state.focusable = true;
+    state.focused = imageTable->IsCursorCell(iRow, iColumn);
     return state;
 }
 

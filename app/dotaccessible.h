@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAccessible>
-#include <QCoreApplication>
 
 class TImageAccessible;
 
@@ -10,8 +9,6 @@ class TImageAccessible;
 // holds no copy of the colour, so it follows every change of the picture.
 class TDotAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
 {
-    Q_DECLARE_TR_FUNCTIONS(TDotAccessible)
-
 public:
     TDotAccessible(TImageAccessible *table, int row, int column);
 

@@ -1,22 +1,37 @@
 #include "image.h"
 
 #include "dotinspector.h"
+#include "imageaccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QtMath>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QToolTip>
 
-TImage::TImage(QWidget *parent)
-    : QWidget(parent)
-{
-    FollowDevicePixelRatio();
-}
+#include <algorithm>
 
 namespace {
+
+// The keys that move the dot cursor, as both programs map them.
+std::optional<TDotMove> DotMoveFor(const QKeyEvent *event)
+{
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    switch (event->key()) {
+    case Qt::Key_Left: return TDotMove::Left;
+    case Qt::Key_Right: return TDotMove::Right;
+    case Qt::Key_Up: return TDotMove::Up;
+    case Qt::Key_Down: return TDotMove::Down;
+    case Qt::Key_Home: return control ? TDotMove::FirstDot : TDotMove::RowStart;
+    case Qt::Key_End: return control ? TDotMove::LastDot : TDotMove::RowEnd;
+    case Qt::Key_PageUp: return TDotMove::PageUp;
+    case Qt::Key_PageDown: return TDotMove::PageDown;
+    default: return std::nullopt;
+    }
+}
 
 // Device pixels per pixel that a painter on a device of that ratio draws at.
 // Below 1 that depends on Qt: Qt 6.4's painters never scale down, Qt 6.8's
@@ -35,6 +50,12 @@ qreal PainterRatio(qreal ratio)
 }
 
 } // namespace
+
+TImage::TImage(QWidget *parent)
+    : QWidget(parent)
+{
+    FollowDevicePixelRatio();
+}
 
 void TImage::FollowDevicePixelRatio()
 {
@@ -68,6 +89,15 @@ void TImage::AnnounceChange(const char *whatChanged)
     // Without a listener Qt still spends about 100 ns on each event.
     if (!QAccessible::isActive())
         return;
+    // What a sighted user sees change: the press's words, and with the
+    // keyboard in the picture, the new colour of the cursor's dot. Screen
+    // readers say only what happens where the focus is, so the words are
+    // announced rather than left in a property.
+    QString words = QString::fromUtf8(whatChanged);
+    if (hasFocus() && picture)
+        words += QLatin1String(". ") + QString::fromStdString(CursorDotText());
+    if (auto *const accessible = static_cast<TImageAccessible *>(QAccessible::queryAccessibleInterface(this)))
+        accessible->Announce(words);
     // Every dot may have changed colour.
     QAccessibleTableModelChangeEvent recoloured(this, QAccessibleTableModelChangeEvent::DataChanged);
     recoloured.setFirstRow(0);
@@ -82,13 +112,170 @@ void TImage::AnnounceChange(const char *whatChanged)
 
 QString TImage::ChangeDescription() const
 {
-    return lastChange ? tr(lastChange) : QString();
+    return lastChange ? QString::fromUtf8(lastChange) : QString();
+}
+
+std::string TImage::CursorDotText() const
+{
+    const int cx = cursor.Column();
+    const int cy = cursor.Row();
+    return DotCursorText(cx, cy, picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch));
+}
+
+void TImage::TakeFocus()
+{
+    if (hasFocus())
+        return;
+    QWidget *const focused = QApplication::focusWidget();
+    focusReturn = focused && focused->window() == window() ? focused : nullptr;
+    setFocus(Qt::ShortcutFocusReason);
+}
+
+void TImage::GiveFocusBack()
+{
+    if (focusReturn)
+        focusReturn->setFocus(Qt::ShortcutFocusReason);
+    else
+        focusNextChild();
+}
+
+void TImage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        GiveFocusBack();
+        return;
+    }
+    const auto move = DotMoveFor(event);
+    if (!move) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QRect ringBefore = RingRect();
+    if (cursor.Move(*move)) {
+        update(ringBefore);
+        update(RingRect());
+        AnnounceCursor();
+    }
+    ShowCursorTip();
+}
+
+void TImage::keyReleaseEvent(QKeyEvent *event)
+{
+    // Qt hides a tip at every key but the modifiers, also at the release of
+    // the one that moved the cursor or brought the focus: the cursor's tip
+    // comes back.
+    if (hasFocus())
+        ShowCursorTip();
+    QWidget::keyReleaseEvent(event);
+}
+
+void TImage::focusInEvent(QFocusEvent *event)
+{
+    update(RingRect());
+    ShowCursorTip();
+    // Qt tells assistive technology of the picture's focus after this
+    // handler; the cursor's dot is told after that.
+    QMetaObject::invokeMethod(this, &TImage::AnnounceCursor, Qt::QueuedConnection);
+    QWidget::focusInEvent(event);
+}
+
+void TImage::focusOutEvent(QFocusEvent *event)
+{
+    update(RingRect());
+    QToolTip::hideText();
+    QWidget::focusOutEvent(event);
+}
+
+void TImage::ShowCursorTip()
+{
+    if (!picture || !hasFocus())
+        return;
+    const int cx = cursor.Column();
+    const int cy = cursor.Row();
+    const QString text = QString::fromStdString(
+        DotInspectorText(cx, cy, picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch)));
+    // No rectangle: the tip stays wherever the mouse is.
+    QToolTip::showText(mapToGlobal(DotRect(cx, cy).center()), text, this);
+}
+
+void TImage::AnnounceCursor()
+{
+    if (!QAccessible::isActive() || !hasFocus() || !picture)
+        return;
+    auto *const accessible = static_cast<TImageAccessible *>(QAccessible::queryAccessibleInterface(this));
+    if (!accessible)
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Screen readers that read a table's whole row when the focus enters a
+    // row (Orca 48 does, by default) would read 128 dots for one: the
+    // cursor's dot is announced instead, and its cell only says it has the
+    // focus when asked.
+    accessible->Announce(QString::fromStdString(CursorDotText()));
+#else
+    // Before announcements, the focus moves from cell to cell.
+    if (QAccessibleInterface *const cell = accessible->cellAt(cursor.Row(), cursor.Column())) {
+        QAccessibleEvent focused(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+#endif
+}
+
+QRect TImage::DotRect(int cx, int cy) const
+{
+    // The square the screen shows, in device pixels, taken back to Qt's
+    // device-independent ones; the platform scales those again.
+    const qreal ratio = PaintedRatio();
+    const TDotSurface::TLatticeScale scale = TDotSurface::LatticeScaleFor(ratio);
+    const QRectF device(cx * scale.iPitch, cy * scale.iPitch, scale.iDot, scale.iDot);
+    return QRectF(device.topLeft() / ratio, device.size() / ratio).toRect();
+}
+
+QRect TImage::RingRect() const
+{
+    const qreal ratio = PaintedRatio();
+    const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), cursor.Column(), cursor.Row());
+    return QRectF(ringRect.iLeft / ratio, ringRect.iTop / ratio, ringRect.iWidth / ratio, ringRect.iHeight / ratio)
+        .toAlignedRect();
+}
+
+const QImage &TImage::RingImage(qreal ratio)
+{
+    if (ring.isNull() || ring.devicePixelRatio() != ratio) {
+        // Its outline in the ring's colour, clear inside, so that drawing it
+        // over the picture touches only the lines around the dot.
+        const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), 0, 0);
+        ring = QImage(ringRect.iWidth, ringRect.iHeight, QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        const auto word = TDotSurface::PixelWordOf(clCursorRing);
+        for (int y = 0; y < ringRect.iHeight; ++y) {
+            auto *const line = reinterpret_cast<TDotSurface::TPixelWord *>(ring.scanLine(y));
+            for (int x = 0; x < ringRect.iWidth; ++x) {
+                const bool inside = x >= ringRect.iThickness && x < ringRect.iWidth - ringRect.iThickness
+                                    && y >= ringRect.iThickness && y < ringRect.iHeight - ringRect.iThickness;
+                if (!inside)
+                    line[x] = word;
+            }
+        }
+        ring.setDevicePixelRatio(ratio);
+    }
+    return ring;
 }
 
 bool TImage::event(QEvent *event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
         FollowDevicePixelRatio();
+    // Qt moves the focus along the Tab chain before the key handler sees
+    // Tab; the picture is not in that chain, and Tab leaves it where the
+    // focus came from.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            GiveFocusBack();
+            return true;
+        }
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
 
@@ -144,6 +331,10 @@ void TImage::paintEvent(QPaintEvent *event)
     else
         painter.drawImage(shown, ScaledPicture(ratio),
                           QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
+    if (hasFocus() && picture) {
+        const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), cursor.Column(), cursor.Row());
+        painter.drawImage(QPointF(ringRect.iLeft / ratio, ringRect.iTop / ratio), RingImage(ratio));
+    }
     // Only if the widget were ever larger than its picture.
     if (shown != event->rect()) {
         for (const QRect &uncovered : QRegion(event->rect()) - shown)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "dotcursor.h"
 #include "dotsurface.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 // Shows a picture it owns from its top-left corner, without stretching:
 // pixel for pixel where the desktop does not scale, otherwise as the same
@@ -27,16 +30,29 @@ public:
     void PictureChanged();
 
     // Tells assistive technology what a change did to the picture, in words
-    // marked with QT_TRANSLATE_NOOP("TImage", ...): the picture's
-    // description from now on. Translated when read, so that a press costs
-    // no string.
+    // that live as long as the program: the picture's description from now
+    // on. Made into a string only when read, so that a press costs none.
     void AnnounceChange(const char *whatChanged);
     QString ChangeDescription() const;
+
+    // The keyboard's way into the picture, which is not in the Tab chain:
+    // the pane key takes the focus from the button that has it, and gives it
+    // back to that button.
+    void TakeFocus();
+    void GiveFocusBack();
+    const TDotCursor &Cursor() const { return cursor; }
+    // The square dot (cx, cy) shows on the widget, at the screen's scale.
+    QRect DotRect(int cx, int cy) const;
 
 protected:
     // Tooltips tell the column, row and colour of the dot under the mouse;
     // showing and moving to another screen may change the ratio of pixels.
+    // Tab leaves the picture as the pane key does.
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -45,6 +61,18 @@ private:
     const QImage &ScaledPicture(qreal ratio);
     // Qt leaves a tooltip's appearance unannounced.
     void AnnounceToolTip();
+    // The cursor's dot: its tip shown, its cell given the focus.
+    void ShowCursorTip();
+    std::string CursorDotText() const;
+    void AnnounceCursor();
+    // The ring around the cursor's dot, in widget coordinates, and the
+    // image that draws it at the screen's scale.
+    QRect RingRect() const;
+    const QImage &RingImage(qreal ratio);
+
+    TDotCursor cursor;
+    QPointer<QWidget> focusReturn;
+    QImage ring;
 
     std::optional<TDotSurface> picture;
     // Shares the picture's pixels, so nothing is converted or copied.

@@ -1,6 +1,9 @@
 #include "imageaccessible.h"
 
+#include "announcementaccessible.h"
 #include "dotaccessible.h"
+#include "dotinspector.h"
+#include "dotrowaccessible.h"
 #include "dotsurface.h"
 #include "image.h"
 
@@ -16,16 +19,25 @@ int DotsAlong(int iPixels, int iDots)
     return std::clamp((iPixels + TDotSurface::iDotPitch - 1) / TDotSurface::iDotPitch, 0, iDots);
 }
 
+// Qt 6.8 brought announcements; before it a notification child makes one.
+constexpr bool HAS_ANNOUNCEMENT_EVENT = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
+
 } // namespace
 
 TImageAccessible::TImageAccessible(TImage *image)
     : QAccessibleWidget(image, QAccessible::Graphic)
 {
+    if (!HAS_ANNOUNCEMENT_EVENT)
+        announcementId = QAccessible::registerAccessibleInterface(new TAnnouncementAccessible(this));
 }
 
 TImageAccessible::~TImageAccessible()
 {
     ForgetCells();
+    for (const QAccessible::Id id : std::as_const(rowIds))
+        QAccessible::deleteAccessibleInterface(id);
+    if (announcementId)
+        QAccessible::deleteAccessibleInterface(announcementId);
 }
 
 void TImageAccessible::ForgetCells()
@@ -50,6 +62,13 @@ QString TImageAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
+QAccessible::State TImageAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.focusable = true;
+    return state;
+}
+
 void *TImageAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TableInterface)
@@ -57,25 +76,77 @@ void *TImageAccessible::interface_cast(QAccessible::InterfaceType type)
     return QAccessibleWidget::interface_cast(type);
 }
 
+QAccessibleInterface *TImageAccessible::focusChild() const
+{
+    if (!Image()->hasFocus())
+        return nullptr;
+    return cellAt(Image()->Cursor().Row(), Image()->Cursor().Column());
+}
+
+int TImageAccessible::FirstCellIndex() const
+{
+    return rowCount() + (HAS_ANNOUNCEMENT_EVENT ? 0 : 1);
+}
+
 int TImageAccessible::childCount() const
 {
-    return rowCount() * columnCount();
+    return FirstCellIndex();
 }
 
 QAccessibleInterface *TImageAccessible::child(int index) const
 {
+    const int rows = rowCount();
     const int columns = columnCount();
-    if (index < 0 || index >= childCount())
+    if (index < 0)
         return nullptr;
-    return cellAt(index / columns, index % columns);
+    if (index < rows)
+        return RowAt(index);
+    if (index < FirstCellIndex())
+        return QAccessible::accessibleInterface(announcementId);
+    const int cell = index - FirstCellIndex();
+    if (cell >= rows * columns)
+        return nullptr;
+    return cellAt(cell / columns, cell % columns);
 }
 
 int TImageAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    const auto *cell = dynamic_cast<const TDotAccessible *>(child);
-    if (!cell || cell->parent() != this)
+    if (!child || child->parent() != this)
         return -1;
-    return cell->rowIndex() * columnCount() + cell->columnIndex();
+    if (const auto *cell = dynamic_cast<const TDotAccessible *>(child))
+        return FirstCellIndex() + cell->rowIndex() * columnCount() + cell->columnIndex();
+    if (const auto *row = dynamic_cast<const TDotRowAccessible *>(child))
+        return row->Row();
+    if (QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child)) == announcementId)
+        return rowCount();
+    return -1;
+}
+
+QAccessibleInterface *TImageAccessible::RowAt(int row) const
+{
+    if (const auto known = rowIds.constFind(row); known != rowIds.cend())
+        return QAccessible::accessibleInterface(*known);
+    auto *rowInterface = new TDotRowAccessible(const_cast<TImageAccessible *>(this), row);
+    rowIds.insert(row, QAccessible::registerAccessibleInterface(rowInterface));
+    return rowInterface;
+}
+
+void TImageAccessible::Announce(const QString &words)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announced(Image(), words);
+    QAccessible::updateAccessibility(&announced);
+#else
+    auto *const announcement = static_cast<TAnnouncementAccessible *>(QAccessible::accessibleInterface(announcementId));
+    announcement->SetWords(words);
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+#endif
+}
+
+bool TImageAccessible::IsCursorCell(int row, int column) const
+{
+    return Image()->hasFocus() && Image()->Cursor().Row() == row && Image()->Cursor().Column() == column;
 }
 
 QAccessibleInterface *TImageAccessible::childAt(int x, int y) const
@@ -125,12 +196,12 @@ int TImageAccessible::rowCount() const
 
 QString TImageAccessible::columnDescription(int column) const
 {
-    return tr("Column %1").arg(column);
+    return QString::fromStdString(ColumnText(column));
 }
 
 QString TImageAccessible::rowDescription(int row) const
 {
-    return tr("Row %1").arg(row);
+    return QString::fromStdString(RowText(row));
 }
 
 void TImageAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
@@ -223,21 +294,11 @@ QString TImageAccessible::DotColorText(int row, int column) const
 {
     if (row >= rowCount() || column >= columnCount())
         return {};
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    RedGreenBlue(Image()->Picture().Pixel(column * TDotSurface::iDotPitch, row * TDotSurface::iDotPitch), red, green,
-                 blue);
-    return tr("Red %1, green %2, blue %3").arg(red).arg(green).arg(blue);
+    return QString::fromStdString(
+        ::DotColorText(Image()->Picture().Pixel(column * TDotSurface::iDotPitch, row * TDotSurface::iDotPitch)));
 }
 
 QRect TImageAccessible::DotRect(int row, int column) const
 {
-    // The square the screen shows, in device pixels, taken back to Qt's
-    // device-independent ones; the platform scales those again.
-    const qreal ratio = Image()->PaintedRatio();
-    const TDotSurface::TLatticeScale scale = TDotSurface::LatticeScaleFor(ratio);
-    const QRectF device(column * scale.iPitch, row * scale.iPitch, scale.iDot, scale.iDot);
-    const QRect local = QRectF(device.topLeft() / ratio, device.size() / ratio).toRect();
-    return local.translated(Image()->mapToGlobal(QPoint(0, 0)));
+    return Image()->DotRect(column, row).translated(Image()->mapToGlobal(QPoint(0, 0)));
 }

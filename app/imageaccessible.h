@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QHash>
 
 class TImage;
@@ -11,19 +10,26 @@ class TImage;
 // columns, each cell named by the colour of its dot. A cell is made the
 // first time it is asked for and kept as long as the picture: most are
 // never asked for, and neither start-up nor a press pays for them.
+//
+// A reader that walks the tree (Orca's flat review does, asking each child
+// its place, state and name) meets the 64 rows, each one object; the cells
+// are reached by row and column, by a point on the screen and by the focus
+// of the keyboard's cursor. Their index in the picture comes after the
+// rows, row by row, and the table's index functions answer with it.
 class TImageAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
-    Q_DECLARE_TR_FUNCTIONS(TImageAccessible)
-
 public:
     explicit TImageAccessible(TImage *image);
     ~TImageAccessible() override;
 
     // After a change, its description says in words what the change was.
     QString text(QAccessible::Text t) const override;
+    // The pane key focuses it, though Tab passes it by.
+    QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
+    // The cursor's cell, while the picture has the keyboard.
+    QAccessibleInterface *focusChild() const override;
 
-    // The children are the cells, row by row.
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
@@ -56,6 +62,10 @@ public:
     // the dot's square on the screen in device-independent pixels.
     QString DotColorText(int row, int column) const;
     QRect DotRect(int row, int column) const;
+    bool IsCursorCell(int row, int column) const;
+
+    // Says these words at once, wherever the focus is.
+    void Announce(const QString &words);
 
     // How many cells a change renames before it drops them all instead.
     static constexpr qsizetype iMostCellsRenamed = 2 * 128;
@@ -63,6 +73,12 @@ public:
 private:
     TImage *Image() const;
     void ForgetCells();
+    QAccessibleInterface *RowAt(int row) const;
+    // The index of cell (0, 0) among the children.
+    int FirstCellIndex() const;
 
     mutable QHash<int, QAccessible::Id> cellIds;
+    mutable QHash<int, QAccessible::Id> rowIds;
+    // The notification that stands in for an announcement event.
+    QAccessible::Id announcementId = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "accessiblefactory.h"
 #include "appicon.h"
+#include "dotinspector.h"
 #include "formlayout.h"
 #include "ui_kvr305f1.h"
 
@@ -34,6 +35,12 @@ TKVR305f1::TKVR305f1(QWidget *parent)
     // The desktop's own key for quitting (Ctrl+Q here) does what Quit does.
     const auto *quitShortcut = new QShortcut(QKeySequence::Quit, this);
     connect(quitShortcut, &QShortcut::activated, this, &TKVR305f1::buQuitClick);
+    // The desktop's pane key (F6, and Shift+F6 the other way; with two panes
+    // both go to the other one) takes the keyboard into the picture and out.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_F6), QKeyCombination(Qt::SHIFT, Qt::Key_F6)}) {
+        const auto *paneShortcut = new QShortcut(QKeySequence(key), this);
+        connect(paneShortcut, &QShortcut::activated, this, &TKVR305f1::FormPaneKey);
+    }
 
     FormCreate();
 }
@@ -96,14 +103,22 @@ void TKVR305f1::Button1Click()
 {
     clCellColor.GradientFill();
     DrawAll();
-    ui->imgIm->AnnounceChange(QT_TRANSLATE_NOOP("TImage", "Gradient fill"));
+    ui->imgIm->AnnounceChange(GRADIENT_FILL_TEXT);
 }
 
 void TKVR305f1::Button2Click()
 {
     clCellColor.RedStep();
     DrawAll();
-    ui->imgIm->AnnounceChange(QT_TRANSLATE_NOOP("TImage", "Red raised by 5"));
+    ui->imgIm->AnnounceChange(RED_STEP_TEXT);
+}
+
+void TKVR305f1::FormPaneKey()
+{
+    if (ui->imgIm->hasFocus())
+        ui->imgIm->GiveFocusBack();
+    else
+        ui->imgIm->TakeFocus();
 }
 
 void TKVR305f1::buQuitClick()

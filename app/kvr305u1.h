@@ -28,6 +28,7 @@ private:
     void Button2Click();
     void FormCreate();
     void FormShow();
+    void FormPaneKey();
 
     void DrawAll();
 

@@ -8,9 +8,12 @@ run_packages=(cmake make g++ qt6-base-dev fonts-dejavu-core)
 test_packages=(libgtest-dev libbenchmark-dev)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
 screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
-# The screen-reader test: a private D-Bus session with the accessibility bus
-# and registry, Debian's AT-SPI bindings for its Python, and a screen grab.
-accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick)
+# The screen-reader tests: a private D-Bus session with the accessibility bus
+# and registry, Debian's AT-SPI bindings for its Python, a screen grab, and
+# the screen reader itself, Orca, with the X keyboard tools it sets its key
+# up with (its speech goes to the test's own server, not to a sound device).
+accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick
+    orca x11-xkb-utils)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,

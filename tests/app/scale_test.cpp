@@ -8,6 +8,7 @@
 #include "picture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void wholeScalesShowThePictureMagnified();
     void everyPixelIsTheLatticeOrTheWindowsOwn();
     void cellsLieOnTheirDots();
+    void cursorRingLiesOnTheLinesAroundItsDot();
 
 private:
     // Rendered as the window paints itself, at its device-pixel ratio.
@@ -256,6 +258,48 @@ void ScaleTest::cellsLieOnTheirDots()
             windowOrigin + QPoint(qFloor(square.center().x() / painted), qFloor(square.center().y() / painted));
         QCOMPARE(picture->childAt(middle.x(), middle.y()), cell);
     }
+}
+
+// The keyboard cursor's ring at the screen's scale: exactly the lines
+// around the cursor's dot, as wide as the lines are drawn, turn black;
+// nothing else of the frame changes.
+void ScaleTest::cursorRingLiesOnTheLinesAroundItsDot()
+{
+    if (ratio < 1)
+        QSKIP("below 1, Qt paints widgets at their full size");
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QImage before = Frame();
+    const QPoint origin = ImageOrigin();
+    const Runs firstRow = RunsAlong(before, origin + QPoint(0, qRound(ratio)), QPoint(1, 0), qRound(iImWidth * ratio));
+    const int dot = firstRow.dots.front();
+    const int line = firstRow.lines.front();
+    const int pitch = dot + line;
+
+    auto *button1 = window->findChild<QWidget *>("Button1");
+    button1->setFocus();
+    QTest::keyClick(button1, Qt::Key_F6);
+    QWidget *image = window->findChild<QWidget *>("imgIm");
+    QCOMPARE(QApplication::focusWidget(), image);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down})
+        QTest::keyClick(image, key);
+    const QImage after = Frame();
+
+    // Around dot (1, 2), in device pixels of the window.
+    const QRect ring(origin + QPoint(pitch - line, 2 * pitch - line), QSize(dot + 2 * line, dot + 2 * line));
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const bool onRing = ring.contains(x, y) && !ring.adjusted(line, line, -line, -line).contains(x, y);
+            const Rgb shown = ColorAt(after, x, y);
+            const Rgb wanted = onRing ? Rgb{0} : ColorAt(before, x, y);
+            if (shown != wanted)
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3, expected %4")
+                                     .arg(x).arg(y).arg(shown, 6, 16).arg(wanted, 6, 16)));
+        }
+    }
+    // Back on its button, which now shows the focus, the picture is as before.
+    QTest::keyClick(image, Qt::Key_Escape);
+    const QRect picture(origin, QSize(qRound(iImWidth * ratio), qRound(iImHeight * ratio)));
+    QCOMPARE(Frame().copy(picture), before.copy(picture));
 }
 
 QTEST_MAIN(ScaleTest)

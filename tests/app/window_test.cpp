@@ -49,6 +49,12 @@ private slots:
     void inspector_data();
     void inspector();
 
+    void paneKey_data();
+    void paneKey();
+    void cursorKeys_data();
+    void cursorKeys();
+    void cursorCellHasTheFocus();
+
     void ending_data();
     void ending();
 
@@ -262,12 +268,29 @@ void WindowTest::pictureIsATableOfDots()
     QVERIFY(table);
     QCOMPARE(table->rowCount(), reference::rows);
     QCOMPARE(table->columnCount(), reference::columns);
-    QCOMPARE(picture->childCount(), reference::rows * reference::columns);
-    // Reached by the screen reader's own navigation, not by Tab.
-    QVERIFY(!picture->state().focusable);
+    // Reached by the pane key, not by Tab.
+    QVERIFY(picture->state().focusable);
     QCOMPARE(table->cellAt(reference::rows, 0), nullptr);
     QCOMPARE(table->cellAt(0, reference::columns), nullptr);
-    QCOMPARE(picture->child(reference::rows * reference::columns), nullptr);
+    QAccessibleInterface *last = table->cellAt(reference::rows - 1, reference::columns - 1);
+    QCOMPARE(picture->child(picture->indexOfChild(last) + 1), nullptr);
+
+    // A reader walking the children meets each row once, in words, on the
+    // row's strip of dots; the cells are not among the children it counts.
+    QVERIFY(picture->childCount() >= reference::rows);
+    QVERIFY(picture->childCount() <= reference::rows + 1);
+    for (int row : {0, 1, reference::rows - 1}) {
+        QAccessibleInterface *line = picture->child(row);
+        QVERIFY(line);
+        QCOMPARE(line->parent(), picture);
+        QCOMPARE(picture->indexOfChild(line), row);
+        QCOMPARE(line->role(), QAccessible::StaticText);
+        QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Row %1, columns 0 to 127").arg(row));
+        QCOMPARE(line->childCount(), 0);
+        QCOMPARE(line->rect(), QRect(Image()->mapToGlobal(QPoint(0, 4 * row)), QSize(4 * reference::columns - 1, 3)));
+    }
+    for (int index = reference::rows; index < picture->childCount(); ++index)
+        QVERIFY(picture->child(index)->rect().isEmpty());
 }
 
 void WindowTest::dotCell_data()
@@ -376,7 +399,8 @@ void WindowTest::changeRenamesOrDropsCells()
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
     QList<QAccessible::Id> ids;
     for (int index = 0; index < known; ++index)
-        ids << QAccessible::uniqueId(picture->child(index));
+        ids << QAccessible::uniqueId(
+            picture->tableInterface()->cellAt(index / reference::columns, index % reference::columns));
     Click("Button2");
     // Offscreen no assistive technology listens and Qt passes on no event:
     // the table is told of the change as Qt would tell it.
@@ -447,6 +471,119 @@ void WindowTest::inspector()
         QCOMPARE(QToolTip::text(), tip);
     }
     QCOMPARE(DifferenceFrom(Shown(), StartupCells()), QString());
+}
+
+void WindowTest::paneKey_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QKeyCombination>("in");
+    QTest::addColumn<QKeyCombination>("out");
+
+    const QKeyCombination f6(Qt::Key_F6);
+    const QKeyCombination shiftF6(Qt::SHIFT, Qt::Key_F6);
+    QTest::newRow("F6 and F6") << "Button1" << f6 << f6;
+    QTest::newRow("Shift+F6 and Shift+F6") << "Button2" << shiftF6 << shiftF6;
+    QTest::newRow("F6 and Shift+F6") << "buQuit" << f6 << shiftF6;
+    QTest::newRow("Escape") << "Button2" << f6 << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("Tab") << "buQuit" << f6 << QKeyCombination(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << "Button1" << f6 << QKeyCombination(Qt::SHIFT, Qt::Key_Backtab);
+}
+
+void WindowTest::paneKey()
+{
+    QFETCH(QString, button);
+    QFETCH(QKeyCombination, in);
+    QFETCH(QKeyCombination, out);
+
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QWidget *>(button)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), in.key(), in.keyboardModifiers());
+    QCOMPARE(QApplication::focusWidget(), Image());
+    // The picture's keys stay in it.
+    QTest::keyClick(Image(), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), Image());
+    QTest::keyClick(Image(), out.key(), out.keyboardModifiers());
+    QCOMPARE(QApplication::focusWidget()->objectName(), button);
+    // Without the focus the picture is exactly as before.
+    QCOMPARE(DifferenceFrom(Shown(), StartupCells()), QString());
+}
+
+void WindowTest::cursorKeys_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QPoint>("dot");
+
+    const QKeyCombination lastDot(Qt::CTRL, Qt::Key_End);
+    QTest::newRow("none") << QList<QKeyCombination>{} << QPoint(0, 0);
+    QTest::newRow("Right") << QList<QKeyCombination>{Qt::Key_Right} << QPoint(1, 0);
+    QTest::newRow("Down") << QList<QKeyCombination>{Qt::Key_Down} << QPoint(0, 1);
+    QTest::newRow("Left at the edge") << QList<QKeyCombination>{Qt::Key_Left} << QPoint(0, 0);
+    QTest::newRow("End") << QList<QKeyCombination>{Qt::Key_End} << QPoint(127, 0);
+    QTest::newRow("Page Down") << QList<QKeyCombination>{Qt::Key_PageDown} << QPoint(0, 8);
+    QTest::newRow("Ctrl+End") << QList<QKeyCombination>{lastDot} << QPoint(127, 63);
+    QTest::newRow("Ctrl+End, Home") << QList<QKeyCombination>{lastDot, Qt::Key_Home} << QPoint(0, 63);
+    QTest::newRow("Ctrl+End, Up, Left") << QList<QKeyCombination>{lastDot, Qt::Key_Up, Qt::Key_Left}
+                                        << QPoint(126, 62);
+    QTest::newRow("Ctrl+End, Page Up") << QList<QKeyCombination>{lastDot, Qt::Key_PageUp} << QPoint(127, 55);
+    QTest::newRow("Ctrl+End, Ctrl+Home") << QList<QKeyCombination>{lastDot, QKeyCombination(Qt::CTRL, Qt::Key_Home)}
+                                         << QPoint(0, 0);
+}
+
+void WindowTest::cursorKeys()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QPoint, dot);
+
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QWidget *>("Button1")->setFocus();
+    // The release goes where the focus went, as the window system sends it.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_F6);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_F6);
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(Image(), key.key(), key.keyboardModifiers());
+    QCOMPARE(QPoint(Image()->Cursor().Column(), Image()->Cursor().Row()), dot);
+
+    // The ring: the white lines around the dot, black, cut by the picture's
+    // edge; all else as the picture shows it without the focus.
+    QImage shown = Shown();
+    const QRect ring(4 * dot.x() - 1, 4 * dot.y() - 1, 5, 5);
+    for (int y = ring.top(); y <= ring.bottom(); ++y) {
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            const bool onRing = x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
+            if (!onRing || x < 0 || y < 0)
+                continue;
+            QCOMPARE(ColorAt(shown, x, y), Rgb{0});
+            shown.setPixel(x, y, qRgb(255, 255, 255));
+        }
+    }
+    const Cells cells = StartupCells();
+    QCOMPARE(DifferenceFrom(shown, cells), QString());
+
+    // The dot inspector's tip follows the cursor.
+    const Rgb colour = cells[dot.x()][dot.y()];
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Column %1, row %2\n%3").arg(dot.x()).arg(dot.y()).arg(ColorWords(colour)));
+
+    QTest::keyClick(Image(), Qt::Key_Escape);
+    QCOMPARE(DifferenceFrom(Shown(), cells), QString());
+}
+
+void WindowTest::cursorCellHasTheFocus()
+{
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
+    QAccessibleTableInterface *table = picture->tableInterface();
+    window->findChild<QWidget *>("Button1")->setFocus();
+    QCOMPARE(picture->focusChild(), nullptr);
+    QVERIFY(!table->cellAt(0, 0)->state().focused);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QTest::keyClick(Image(), Qt::Key_Down);
+    QAccessibleInterface *cursorCell = table->cellAt(1, 0);
+    QCOMPARE(picture->focusChild(), cursorCell);
+    QVERIFY(cursorCell->state().focusable);
+    QVERIFY(cursorCell->state().focused);
+    QVERIFY(!table->cellAt(0, 0)->state().focused);
 }
 
 void WindowTest::ending_data()

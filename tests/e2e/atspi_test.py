@@ -37,7 +37,7 @@ DESCRIPTION = "A 128 × 64 colour dot-matrix display"
 SAMPLE_DOTS = [(0, 0), (1, 0), (0, 1), (1, 2), (64, 31), (127, 0), (0, 63), (127, 63)]
 TIMEOUT = 20
 # Qt gives its buttons the push-button role on every release; the library
-# names it: "push button" up to at-spi2-core 2.46 (Debian 12), "button" from
+# names it: PUSH_BUTTON up to at-spi2-core 2.46 (Debian 12), "button" from
 # 2.56 on (Debian 13).
 PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
 
@@ -62,12 +62,14 @@ events = []
 asking = {"now": None}
 
 
+
+
 def record(event):
     try:
         source = (event.source.getRoleName(), event.source.name)
     except Exception:  # an object gone by the time it is looked at
         source = (None, None)
-    events.append((event.type, event.detail1, source, event.source))
+    events.append((event.type, event.detail1, source, event.source, event.any_data))
     if asking["now"]:
         asking["now"]()
 
@@ -109,7 +111,7 @@ def wait_for(condition, what, seconds=TIMEOUT):
 
 
 def event_from(kind, role, name=None, detail1=None, since=0):
-    for event_type, detail, (source_role, source_name), source in events[since:]:
+    for event_type, detail, (source_role, source_name), source, _ in events[since:]:
         if event_type == kind and source_role == role and (name is None or source_name == name) \
                 and (detail1 is None or detail == detail1):
             return source
@@ -171,7 +173,7 @@ def extents(accessible, coordinates):
 
 
 def describe(accessible, depth=0, lines=None):
-    """The tree as AT-SPI shows it; of the picture's cells only the first."""
+    """The tree as AT-SPI shows it; of the picture's children only the first."""
     lines = [] if lines is None else lines
     states = accessible.getState()
     line = "%s%s %r" % ("  " * depth, accessible.getRoleName(), accessible.name)
@@ -190,7 +192,7 @@ def describe(accessible, depth=0, lines=None):
     for child in children:
         describe(child, depth + 1, lines)
     if "Table" in pyatspi.listInterfaces(accessible):
-        lines.append("%s... %d cells more" % ("  " * (depth + 1), accessible.childCount - 1))
+        lines.append("%s... %d children more" % ("  " * (depth + 1), accessible.childCount - 1))
     return lines
 
 
@@ -236,7 +238,7 @@ def main():
         # the size from the screen's origin, so only the corner is checked.)
         expected_tree = [
             (window, "frame", "KVR305f1", WINDOW, (0, 0), False),
-            (image, "image", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], False),
+            (image, "image", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], True),
             (button1, PUSH_BUTTON, "Button1", on_screen(BUTTON1), BUTTON1[:2], True),
             (quit_button, PUSH_BUTTON, "Quit", on_screen(QUIT), QUIT[:2], True),
             (button2, PUSH_BUTTON, "Button2", on_screen(BUTTON2), BUTTON2[:2], True),
@@ -266,9 +268,16 @@ def main():
 
         # The picture, dot by dot, against the screen.
         table = image.queryTable()
-        check((table.nRows, table.nColumns, image.childCount) == (ROWS, COLUMNS, ROWS * COLUMNS),
-              "the picture is a table of %d rows x %d columns, %d cells"
-              % (table.nRows, table.nColumns, image.childCount))
+        check((table.nRows, table.nColumns) == (ROWS, COLUMNS),
+              "the picture is a table of %d rows x %d columns" % (table.nRows, table.nColumns))
+        # Walking the children meets each row once, in words, on its strip.
+        rows = [image.getChildAtIndex(row) for row in range(ROWS)]
+        seen = [(row.getRoleName(), row.name, extents(row, pyatspi.DESKTOP_COORDS)) for row in rows]
+        wanted = [("label", "Row %d, columns 0 to %d" % (row, COLUMNS - 1),
+                   (IMAGE_ON_SCREEN[0], IMAGE_ON_SCREEN[1] + PITCH * row, PITCH * COLUMNS - 1, DOT))
+                  for row in range(ROWS)]
+        check(seen == wanted and image.childCount <= ROWS + 1,
+              "the picture's %d children begin with its rows: %s ... %s" % (image.childCount, seen[0], seen[-1]))
         picture = wait_for(lambda: (lambda grab: grab if shows_dots(grab) else None)(grab_picture()),
                            "the picture appears on screen")
         for column, row in SAMPLE_DOTS:
@@ -289,6 +298,30 @@ def main():
             check(found is not None and found.getRoleName() == "image",
                   "at (%d, %d) of the picture no cell but the picture: %s"
                   % (x, y, found.getRoleName() if found else None))
+
+        # The pane key takes the keyboard into the picture: the cursor's cell
+        # has the focus, and each move tells the next dot, by a focus event on
+        # its cell or, where the toolkit has them (Qt 6.8), an announcement.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
+        for key, (column, row) in [("F6", (0, 0)), ("Right", (1, 0)), ("Down", (1, 1))]:
+            mark = len(events)
+            subprocess.run(["xdotool", "key", "--window", window_id, key], check=True)
+            words = colour_words(dot_colour(picture, column, row))
+            sentence = "%s, column %d, row %d" % (words, column, row)
+
+            def told():
+                for event_type, _, (role, name), _, data in events[mark:]:
+                    if (event_type == "object:state-changed:focused" and role == "table cell" and name == words) \
+                            or (event_type == "object:announcement" and role == "image" and data == sentence):
+                        return True
+                return False
+            wait_for(told, "%s: dot (%d, %d) told, %r" % (key, column, row, sentence))
+            cell = table.getAccessibleAt(row, column)
+            check(cell.getState().contains(pyatspi.STATE_FOCUSED) and cell.description == "Column %d, row %d"
+                  % (column, row), "the cursor's cell says it has the focus and where it is: %r" % cell.description)
+        mark = len(events)
+        subprocess.run(["xdotool", "key", "--window", window_id, "F6"], check=True)
+        wait_for(lambda: event_from("focus:", PUSH_BUTTON, "Button1", since=mark), "F6 gives the focus back to Button1")
 
         # The dot inspector's tip is announced as it appears.
         column, row = 1, 2

@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""The program with the real screen reader: Orca, as Debian ships it, with
+none of its settings changed, in the test's own X server and D-Bus session
+(tests/xvfb.sh and dbus-run-session around this script). Keys are typed
+with xdotool as a blind user would type them, and what Orca says is heard
+through a speech server of the test's own (speechserver.py), which records
+every text with its time. The dots' words are checked against the colours
+of the independent reference.
+
+usage: orca_test.py PROGRAM REFERENCE_COLOURS
+"""
+
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIMEOUT = 20
+# What the user waits for after a key, at most, before the review speaks.
+FLAT_REVIEW_SECONDS = 2.0
+# How long another Orca of this user is waited for, and the status that
+# tells ctest the test was skipped.
+OTHER_ORCA_WAIT = 300
+# Button2 on the screen: the window where the program puts it (there is no
+# window manager), the button in its client area.
+BUTTON2 = (426 + 103, 166 + 312, 75, 25)
+SKIPPED = 77
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+class Speech:
+    """What the speech server has been asked to say, as plain words."""
+
+    def __init__(self, path):
+        self.path = path
+        self.entries = []
+        self.read = 0
+
+    def poll(self):
+        try:
+            with open(self.path, encoding="utf-8") as record:
+                record.seek(self.read)
+                for line in record:
+                    if not line.endswith("\n"):
+                        break
+                    self.read += len(line.encode("utf-8"))
+                    entry = json.loads(line)
+                    if entry["kind"] == "speak":
+                        # Orca sends SSML with a mark before every word.
+                        entry["words"] = html.unescape(re.sub(r"<[^>]*>", "", entry["text"])).strip()
+                        self.entries.append(entry)
+        except FileNotFoundError:
+            pass
+
+    def mark(self):
+        self.poll()
+        return len(self.entries)
+
+    def since(self, mark):
+        self.poll()
+        return self.entries[mark:]
+
+    def wait_for(self, pattern, mark, seconds=TIMEOUT):
+        """The first text since the mark that matches the pattern, waiting
+        for it at most that long; None if none came."""
+        deadline = time.monotonic() + seconds
+        while True:
+            for entry in self.since(mark):
+                if re.search(pattern, entry["words"]):
+                    return entry
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.05)
+
+    def wait_for_all(self, patterns, mark, seconds=TIMEOUT):
+        """Whether everything said since the mark, joined by " | ", comes
+        to match every pattern within that many seconds."""
+        deadline = time.monotonic() + seconds
+        while True:
+            said = self.said(mark)
+            if all(re.search(pattern, said) for pattern in patterns):
+                return True
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+
+    def quiet(self, seconds=1.0, most=10):
+        """Waits until nothing new has been said for that long."""
+        last = self.mark()
+        for _ in range(int(most / 0.1)):
+            time.sleep(seconds)
+            now = self.mark()
+            if now == last:
+                return
+            last = now
+
+    def said(self, mark):
+        return " | ".join(entry["words"] for entry in self.since(mark))
+
+
+def read_reference(path):
+    colours = {}
+    with open(path, encoding="ascii") as lines:
+        for line in lines:
+            presses, column, row, red, green, blue = map(int, line.split())
+            colours[presses, column, row] = (red, green, blue)
+    return colours
+
+
+def dot_words(colour, column, row):
+    return "Red %d, green %d, blue %d" % colour, "Column %d, row %d" % (column, row)
+
+
+def main():
+    program_path, reference_path = sys.argv[1], sys.argv[2]
+    reference = read_reference(reference_path)
+    started = time.monotonic()
+
+    scratch = tempfile.mkdtemp(prefix="kvr305-orca-")
+    processes = []
+    try:
+        # Orca's settings, caches and speech in folders of the test's own:
+        # without settings it starts with its defaults and no set-up wizard.
+        home = os.path.join(scratch, "home")
+        os.makedirs(home)
+        socket_path = os.path.join(scratch, "speech.sock")
+        record_path = os.path.join(scratch, "speech.jsonl")
+        environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                           XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                           SPEECHD_ADDRESS="unix_socket:" + socket_path)
+        environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        environment.pop("QT_ACCESSIBILITY", None)
+        processes.append(subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "speechserver.py"), socket_path,
+                                           record_path], env=environment))
+        for _ in range(100):
+            if os.path.exists(socket_path):
+                break
+            time.sleep(0.05)
+        speech = Speech(record_path)
+
+        # Orca refuses to start while another Orca of the same user runs,
+        # in any session: another run of this test, or a desktop's. It is
+        # waited for a while, then the test is skipped, saying why.
+        orca_output = os.path.join(scratch, "orca.out")
+        waited_for_other = time.monotonic()
+        while True:
+            with open(orca_output, "w", encoding="utf-8") as output:
+                orca = subprocess.Popen(["orca"], env=environment, stdout=output, stderr=subprocess.STDOUT)
+            processes.append(orca)
+            if speech.wait_for(r"^Screen reader on", 0, seconds=60):
+                break
+            with open(orca_output, encoding="utf-8", errors="replace") as output:
+                said = output.read()
+            if orca.poll() is not None and "already running" in said:
+                if time.monotonic() - waited_for_other < OTHER_ORCA_WAIT:
+                    time.sleep(5)
+                    continue
+                print("SKIP: another Orca of this user kept running for %d s:\n%s" % (OTHER_ORCA_WAIT, said),
+                      flush=True)
+                return SKIPPED
+            check(False, "Orca starts and speaks")
+            print("Orca %s:\n%s" % ("ended with status %s" % orca.poll() if orca.poll() is not None
+                                     else "still runs", said[-3000:]), flush=True)
+            return 1
+        check(True, "Orca starts and speaks")
+        version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout.strip()
+        print("      %s" % version, flush=True)
+
+        # The program as a user starts it: Qt turns its bridge on because a
+        # screen reader runs.
+        mark = speech.mark()
+        program = subprocess.Popen([program_path], env=dict(environment, QT_QPA_PLATFORM="xcb"))
+        processes.append(program)
+        window_id = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
+                                    "--name", "^KVR305f1$"], check=True, capture_output=True,
+                                   text=True, timeout=TIMEOUT).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
+        check(speech.wait_for(r"^Button1 (push )?button", mark), "the window opens on Button1: %r" % speech.said(mark))
+        speech.quiet()
+
+        def key(name, expected, what, seconds=TIMEOUT):
+            """Types a key and waits until everything said since matches each
+            expected pattern; a button's role is "push button" to Orca 43,
+            "button" to 48."""
+            mark = speech.mark()
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+            patterns = [pattern.replace("push button", "(push )?button") for pattern in expected]
+            heard = speech.wait_for_all(patterns, mark, seconds)
+            speech.quiet(0.5)
+            check(heard, "%s (%s): Orca says %r%s" % (what, name, speech.said(mark),
+                                                     "" if heard else ", expected %s" % (patterns,)))
+            return heard
+
+        def dot(presses, column, row):
+            """A dot's words as Orca says them: the cell's name and place
+            (43, "Red 5, green 141, blue 150." and "Column 1, row 0."), or
+            the announcement of both (48, "..., blue 150, column 1, row 0")."""
+            return [r"Red %d, green %d, blue %d[.,]( \|)? [Cc]olumn %d, row %d\b"
+                    % (reference[presses, column, row] + (column, row))]
+
+        # Into the picture with the pane key: its name and the cursor's dot.
+        key("F6", ["Dot-matrix display image"] + dot(0, 0, 0), "F6 into the picture")
+        # The cursor's moves, each spoken as the dot it reaches.
+        column, row = 0, 0
+        for name, column, row in [("Right", 1, 0), ("Down", 1, 1), ("Next", 1, 9), ("End", 127, 9),
+                                  ("Left", 126, 9)]:
+            key(name, dot(0, column, row), "the cursor moves to (%d, %d)" % (column, row))
+        # Out again, to the button that had the focus; Tab as ever.
+        key("F6", ["Button1 push button"], "F6 back to Button1")
+        key("Tab", ["Quit push button"], "Tab to Quit")
+        key("Tab", ["Button2 push button"], "Tab to Button2")
+
+        # A press by keyboard: its words, and the dot the cursor left shows
+        # the new red when the picture is entered again.
+        key("space", ["Red raised by 5"], "Space on Button2")
+        key("F6", dot(1, column, row), "F6 into the picture after the red step")
+        # Four dots down a column lie in the four cells of a 16-byte word of
+        # the grid: each must have had its own step.
+        for _ in range(3):
+            row += 1
+            key("Down", dot(1, column, row), "after the red step the cursor moves to (%d, %d)" % (column, row))
+        # A press while the keyboard stays in the picture (a screen reader's
+        # own press of the button): the words and the cursor's new colour.
+        red, green, blue = reference[2, column, row]
+        mark = speech.mark()
+        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "Button2"], check=True, env=environment)
+        heard = speech.wait_for_all([re.escape("Red raised by 5. Red %d, green %d, blue %d, column %d, row %d"
+                                               % (red, green, blue, column, row))], mark)
+        speech.quiet(0.5)
+        check(heard, "Button2 pressed with the picture focused: Orca says %r" % speech.said(mark))
+
+        key("F6", ["Button2 push button"], "F6 back to Button2")
+        key("Tab", ["Button1 push button"], "Tab to Button1")
+        key("space", ["Gradient fill"], "Space on Button1")
+        key("F6", ["Dot-matrix display", r"Red 252, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
+            "F6 into the gradient: red 2 a column, green 4 a row")
+        key("Escape", ["Button1 push button"], "Escape back to Button1")
+
+        # A press with the mouse, on Button2: the gradient's red of 252 at
+        # the cursor's dot falls back to 0.
+        mark = speech.mark()
+        x, y, width, height = BUTTON2
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
+        heard = speech.wait_for_all(["Red raised by 5"], mark)
+        speech.quiet(0.5)
+        check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
+        key("F6", [r"Red 0, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
+            "F6 into the picture after the click: red past 250 falls back to 0")
+        key("Escape", ["Button2 push button"], "Escape back to Button2")
+
+        # Flat review: the line with the focus, then the picture's last row,
+        # each within the time a user waits.
+        for name, expected in [("KP_Up", "Button1 Button2 Quit"), ("KP_Home", "Row 63, columns 0 to 127")]:
+            mark = speech.mark()
+            typed = time.monotonic()
+            subprocess.run(["xdotool", "key", name], check=True)
+            heard = speech.wait_for(re.escape(expected), mark, seconds=60)
+            waited = heard["time"] - typed if heard else None
+            speech.quiet(0.5)
+            check(heard is not None and waited < FLAT_REVIEW_SECONDS,
+                  "flat review (%s) says %r after %s s" % (name, speech.said(mark),
+                                                           "%.2f" % waited if waited is not None else "more than 60"))
+
+        subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
+        try:
+            check(program.wait(timeout=TIMEOUT) == 0, "Ctrl+Q ends the program")
+        except subprocess.TimeoutExpired:
+            check(False, "Ctrl+Q ends the program")
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if failures and os.path.exists(os.path.join(scratch, "speech.jsonl")):
+            print("\nEverything Orca said:", flush=True)
+            with open(os.path.join(scratch, "speech.jsonl"), encoding="utf-8") as record:
+                sys.stdout.write(record.read())
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    print("\n%d failure(s); %.1f s" % (len(failures), time.monotonic() - started), flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
