@@ -12,8 +12,6 @@
 #include <QPaintEvent>
 #include <QToolTip>
 
-#include <algorithm>
-
 namespace {
 
 // The keys that move the dot cursor, as both programs map them.
