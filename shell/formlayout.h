@@ -23,3 +23,5 @@ inline constexpr char buQuitCaption[] = "Quit";
 inline constexpr char Button2Caption[] = "Button2";
 // What assistive technology calls the picture.
 inline constexpr char imgImAccessibleName[] = "Dot-matrix display";
+// And how it describes the picture until a press changes it (UTF-8).
+inline constexpr char imgImAccessibleDescription[] = "A 128 \u00d7 64 colour dot-matrix display";

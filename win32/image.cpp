@@ -129,7 +129,7 @@ void TImage::PictureChanged()
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void TImage::AnnounceChange(const wchar_t *whatChanged)
+void TImage::AnnounceChange(const char *whatChanged)
 {
     lastChange = whatChanged;
     Notify(EVENT_OBJECT_DESCRIPTIONCHANGE, window, CHILDID_SELF);

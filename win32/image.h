@@ -42,8 +42,8 @@ public:
     void PictureChanged();
     // Tells assistive technology what the last change of the picture was;
     // the text stays the caller's.
-    void AnnounceChange(const wchar_t *whatChanged);
-    const wchar_t *ChangeDescription() const { return lastChange; }
+    void AnnounceChange(const char *whatChanged);
+    const char *ChangeDescription() const { return lastChange; }
 
     // Takes the focus, or hands it back to the control it came from.
     void TakeFocus();
@@ -105,7 +105,7 @@ private:
     // Where the focus goes back to.
     HWND returnFocus = nullptr;
 
-    const wchar_t *lastChange = nullptr;
+    const char *lastChange = nullptr;
     // Made when a client first asks for it.
     TImageAccessible *accessible = nullptr;
     bool comStarted = false;

@@ -10,21 +10,8 @@
 
 namespace {
 
-// Until a change is announced.
-constexpr wchar_t tableDescription[] = L"A 128 \u00d7 64 colour dot-matrix display";
 // The key that brings the focus to the picture.
 constexpr wchar_t tableShortcut[] = L"F6";
-
-// What a cell is called: its colour, then its place, in the dot inspector's
-// words ("Red 183, green 151, blue 140, column 0, row 0").
-std::wstring DotName(int cx, int cy, TColor clDot)
-{
-    const std::wstring inspected = Wide(DotInspectorText(cx, cy, clDot));
-    const std::size_t lineBreak = inspected.find(L'\n');
-    std::wstring place = inspected.substr(0, lineBreak);
-    place[0] = L'c';
-    return inspected.substr(lineBreak + 1) + L", " + place;
-}
 
 // Only called once a client has the object, so with the libraries loaded.
 HRESULT Text(const wchar_t *text, BSTR *result)
@@ -184,7 +171,7 @@ HRESULT TImageAccessible::get_accName(VARIANT child, BSTR *name)
     case TTarget::Self:
         return Text(Wide(imgImAccessibleName).c_str(), name);
     case TTarget::Cell:
-        return Text(DotName(cell.cx, cell.cy, image->DotColor(cell.cx, cell.cy)).c_str(), name);
+        return Text(Wide(DotCursorText(cell.cx, cell.cy, image->DotColor(cell.cx, cell.cy))).c_str(), name);
     case TTarget::Invalid:
         break;
     }
@@ -212,8 +199,8 @@ HRESULT TImageAccessible::get_accDescription(VARIANT child, BSTR *description)
     TCell cell{};
     switch (Target(child, cell)) {
     case TTarget::Self: {
-        const wchar_t *change = image->ChangeDescription();
-        return Text(change ? change : tableDescription, description);
+        const char *change = image->ChangeDescription();
+        return Text(Wide(change ? change : imgImAccessibleDescription).c_str(), description);
     }
     case TTarget::Cell:
         return DISP_E_MEMBERNOTFOUND;

@@ -238,14 +238,14 @@ void TKVR305f1::Button1Click()
 {
     clCellColor.GradientFill();
     DrawAll();
-    imgIm.AnnounceChange(L"Gradient fill");
+    imgIm.AnnounceChange(GRADIENT_FILL_TEXT);
 }
 
 void TKVR305f1::Button2Click()
 {
     clCellColor.RedStep();
     DrawAll();
-    imgIm.AnnounceChange(L"Red raised by 5");
+    imgIm.AnnounceChange(RED_STEP_TEXT);
 }
 
 void TKVR305f1::buQuitClick()

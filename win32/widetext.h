@@ -1,9 +1,15 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
-// The program's texts are ASCII; Windows takes them as UTF-16.
+// The program's texts are UTF-8; Windows takes them as UTF-16.
 inline std::wstring Wide(const std::string &text)
 {
-    return std::wstring(text.begin(), text.end());
+    const int iLength = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), iLength, nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), iLength, wide.data(), static_cast<int>(wide.size()));
+    return wide;
 }

@@ -259,6 +259,11 @@ void WindowTest::accessibleText()
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
     QCOMPARE(accessible->text(QAccessible::Description), description);
+    // The Windows program names and describes its picture from the same words.
+    if (name == "imgIm") {
+        QCOMPARE(QString::fromUtf8(imgImAccessibleName), accessibleName);
+        QCOMPARE(QString::fromUtf8(imgImAccessibleDescription), description);
+    }
 }
 
 void WindowTest::pictureIsATableOfDots()

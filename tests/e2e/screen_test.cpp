@@ -466,9 +466,6 @@ void ScreenTest::keyboard()
 
 void ScreenTest::dotCursorRingFollowsTheKeys()
 {
-    // Until both programs have it.
-    if (qEnvironmentVariable("KVR305_DOT_CURSOR") != QLatin1String("1"))
-        QSKIP("the program under test is not said to have the keyboard dot cursor (KVR305_DOT_CURSOR=1)");
     WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     Xdotool({"windowfocus", "--sync", windowId});
 
