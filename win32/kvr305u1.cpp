@@ -1,5 +1,6 @@
 #include "kvr305u1.h"
 
+#include "dotinspector.h"
 #include "dpi.h"
 #include "formlayout.h"
 #include "widetext.h"
