@@ -5,11 +5,16 @@
 // others from replacing it.
 //
 // usage: desktop_helper restore CAPTION   ShowWindow(SW_RESTORE) on the window
+//        desktop_helper close CAPTION     asks the window to close, as the taskbar's
+//                                         "Close window" does
 //        desktop_helper client CAPTION    prints "x y width height" of its client area
 //        desktop_helper controls CAPTION  prints "class|checked|text" for each control
 //        desktop_helper focus CAPTION     prints "class|checked|text" of the control
 //                                         with the keyboard focus in its thread
-//        desktop_helper lock PATH         holds PATH open, sharing nothing, until ended
+//        desktop_helper lock PATH         holds PATH open, sharing nothing, until its
+//                                         input ends; prints "locked" once it has it
+//        desktop_helper run COMMAND_LINE  runs it as Apps & features runs an uninstall
+//                                         command, and exits with its status
 // Exit status 0, or 1 when there is no such window or file.
 
 #include <windows.h>
@@ -62,6 +67,32 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM)
     return TRUE;
 }
 
+struct Search {
+    const std::wstring *caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
+{
+    auto *const search = reinterpret_cast<Search *>(parameter);
+    std::wstring text = TextOf(window);
+    text.erase(text.find_last_not_of(L' ') + 1);
+    if (IsWindowVisible(window) && text == *search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible top-level window of that caption: a program may keep hidden
+// ones of the same. NSIS ends its window's caption with a space.
+HWND VisibleWindow(const std::wstring &caption)
+{
+    Search search{&caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,16 +108,37 @@ int main(int argc, char **argv)
             return 1;
         std::puts("locked");
         std::fflush(stdout);
-        Sleep(INFINITE);
+        while (std::getchar() != EOF) {
+        }
+        CloseHandle(file);
         return 0;
     }
 
-    const HWND window = FindWindowW(nullptr, argument.c_str());
+    if (command == "run") {
+        // The command line exactly as given: no argument of it quoted again.
+        std::wstring commandLine = argument;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return 1;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 1;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return static_cast<int>(status);
+    }
+
+    const HWND window = VisibleWindow(argument);
     if (!window)
         return 1;
     if (command == "restore") {
         ShowWindow(window, SW_RESTORE);
         std::puts("restored");
+    } else if (command == "close") {
+        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (command == "client") {
         RECT client;
         GetClientRect(window, &client);
