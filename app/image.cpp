@@ -10,21 +10,40 @@
 #include <QPaintEvent>
 #include <QToolTip>
 
-#include <algorithm>
-
 TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
     FollowDevicePixelRatio();
 }
 
+namespace {
+
+// Device pixels per pixel that a painter on a device of that ratio draws at.
+// Below 1 that depends on Qt: Qt 6.4's painters never scale down, Qt 6.8's
+// do; asked once of an image of that ratio, as the window's backing store is.
+qreal PainterRatio(qreal ratio)
+{
+    if (ratio >= 1)
+        return ratio;
+    static const bool scalesDown = [] {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        probe.setDevicePixelRatio(0.5);
+        const QPainter painter(&probe);
+        return painter.deviceTransform().m11() < 1;
+    }();
+    return scalesDown ? ratio : 1;
+}
+
+} // namespace
+
 void TImage::FollowDevicePixelRatio()
 {
     // paintEvent covers every pixel, so Qt need not paint the window below.
-    // Except where the screen's ratio is below 1: Qt then clips a widget's
-    // painting to its scaled-down area, yet leaves its full area out of the
-    // window's own painting, and what lies between would stay black.
-    setAttribute(Qt::WA_OpaquePaintEvent, devicePixelRatio() >= 1);
+    // Except where painters do not scale down to the screen's ratio: Qt then
+    // clips a widget's painting to its scaled-down area, yet leaves its full
+    // area out of the window's own painting, and what lies between would
+    // stay black.
+    setAttribute(Qt::WA_OpaquePaintEvent, PaintedRatio() == devicePixelRatio());
 }
 
 void TImage::NewPicture(int iWidth, int iHeight)
@@ -110,9 +129,9 @@ void TImage::AnnounceToolTip()
 
 qreal TImage::PaintedRatio() const
 {
-    // Qt's painters never scale down: where the screen's ratio is below 1,
-    // widgets are painted at their full size, and so is the picture.
-    return std::max(devicePixelRatio(), qreal{1});
+    // Where painters do not scale down, widgets are painted at their full
+    // size, and so is the picture.
+    return PainterRatio(devicePixelRatio());
 }
 
 void TImage::paintEvent(QPaintEvent *event)

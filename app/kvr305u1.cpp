@@ -7,8 +7,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+
+#include <cstdint>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 TKVR305f1::TKVR305f1(QWidget *parent)
     : QWidget(parent)
@@ -18,7 +25,7 @@ TKVR305f1::TKVR305f1(QWidget *parent)
     ui->setupUi(this);
     // setupUi sizes a top-level form but leaves its place on the screen to
     // the caller.
-    move(KVR305f1Place.iLeft, KVR305f1Place.iTop);
+    PlaceOnScreen();
     setWindowIcon(AppIcon());
 
     connect(ui->buQuit, &QPushButton::clicked, this, &TKVR305f1::buQuitClick);
@@ -37,9 +44,37 @@ void TKVR305f1::showEvent(QShowEvent *event)
 {
     // Restoring from the taskbar shows the window again from its own
     // backing store; only the program's own show draws.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        PlaceOnX11Screen();
         FormShow();
+    }
     QWidget::showEvent(event);
+}
+
+void TKVR305f1::PlaceOnScreen()
+{
+    // The layout's corner is in the screen's own pixels, as the Windows
+    // program keeps it at every scale; Qt places windows in its scaled
+    // pixels, whole ones, which come as near as they can.
+    const qreal ratio = screen()->devicePixelRatio();
+    move(qRound(KVR305f1Place.iLeft / ratio), qRound(KVR305f1Place.iTop / ratio));
+}
+
+void TKVR305f1::PlaceOnX11Screen()
+{
+#if QT_CONFIG(xcb)
+    // On X the exact corner can be asked for: the window exists by now and
+    // is not yet mapped. Qt learns the place from the X server, as it would
+    // from a window manager. (Qt's offscreen platform also answers as X,
+    // with windows of its own.)
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || QGuiApplication::platformName() != QLatin1String("xcb") || !isWindow())
+        return;
+    const std::uint32_t corner[] = {static_cast<std::uint32_t>(KVR305f1Place.iLeft),
+                                    static_cast<std::uint32_t>(KVR305f1Place.iTop)};
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+#endif
 }
 
 void TKVR305f1::FormCreate()

@@ -31,6 +31,9 @@ private:
 
     void DrawAll();
 
+    void PlaceOnScreen();
+    void PlaceOnX11Screen();
+
     std::unique_ptr<Ui::TKVR305f1> ui;
     TCellGrid clCellColor;
 };

@@ -1,10 +1,12 @@
 #include "kvr305u1.h"
 #include "platformfailure.h"
+#include "utf8locale.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    UseUtf8Locale();
     TPlatformFailureGuard platformFailure;
     QApplication application(argc, argv);
     platformFailure.Release();

@@ -1,20 +1,49 @@
-// The picture at the desktop scale given in QT_SCALE_FACTOR: every dot a
-// square of one size in device pixels, every line one width and white.
+// The window at the desktop scale given in QT_SCALE_FACTOR, on an X server:
+// its corner where the layout puts it in the screen's own pixels, every dot
+// a square of one size in device pixels, every line one width and white, and
+// the rest of the window its background.
 
+#include "formlayout.h"
 #include "kvr305u1.h"
 #include "picture.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <QtMath>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 using namespace picture;
 
+namespace {
+
+// Device pixels per pixel that Qt's painters draw at on a screen of that
+// ratio. Below 1 Qt decides alone: Qt 6.4's painters never scale down and
+// paint widgets at their full size, cut off where the smaller window ends;
+// Qt 6.8's scale down.
+qreal PainterRatio(qreal ratio)
+{
+    QImage probe(1, 1, QImage::Format_RGB32);
+    probe.setDevicePixelRatio(ratio);
+    const QPainter painter(&probe);
+    return painter.deviceTransform().m11();
+}
+
+QRect DeviceRect(TPlace place, qreal ratio)
+{
+    return QRect(qRound(place.iLeft * ratio), qRound(place.iTop * ratio), qRound(place.iWidth * ratio),
+                 qRound(place.iHeight * ratio));
+}
+
+} // namespace
 
 class ScaleTest : public QObject
 {
@@ -22,19 +51,56 @@ class ScaleTest : public QObject
 
 private slots:
     void initTestCase();
+    void cornerIsAtItsPlaceInDevicePixels();
     void dotsAndLinesAreUniformAlongARowAndAColumn();
     void wholeScalesShowThePictureMagnified();
-    void belowOneEveryPixelIsPainted();
+    void everyPixelIsTheLatticeOrTheWindowsOwn();
     void cellsLieOnTheirDots();
 
 private:
     // Rendered as the window paints itself, at its device-pixel ratio.
     QImage Frame() const { return window->grab().toImage(); }
-    QPoint ImageOrigin() const { return QPoint(qRound(16 * ratio), qRound(16 * ratio)); }
+    QPoint ImageOrigin() const { return DeviceRect(imgImPlace, painted).topLeft(); }
+    // Whether Qt paints the window at its full size on a smaller screen.
+    bool FullSizeBelowOne() const { return painted > ratio; }
+    // The dots along the first row or column as painted, as far as the
+    // window shows them.
+    Runs RunsFromTheCorner(const QImage &frame, QPoint step) const;
+    Runs FirstRow(const QImage &frame) const { return RunsFromTheCorner(frame, QPoint(1, 0)); }
+    Runs FirstColumn(const QImage &frame) const { return RunsFromTheCorner(frame, QPoint(0, 1)); }
+    Rgb Background() const
+    {
+        const QColor colour = window->palette().window().color();
+        return reference::FromChannels(colour.red(), colour.green(), colour.blue());
+    }
 
     std::unique_ptr<TKVR305f1> window;
     qreal ratio = 1;
+    // Device pixels per pixel as the window is painted.
+    qreal painted = 1;
 };
+
+Runs ScaleTest::RunsFromTheCorner(const QImage &frame, QPoint step) const
+{
+    // Through the middle of the first dots.
+    const QPoint from = ImageOrigin() + QPoint(step.y(), step.x()) * qFloor(painted);
+    int length = step.x() ? qRound(iImWidth * painted) : qRound(iImHeight * painted);
+    // Where the window or Qt's clipping ends the picture early, the window's
+    // own background follows.
+    for (int i = 0; i < length; ++i) {
+        const QPoint at = from + i * step;
+        if (!frame.rect().contains(at) || ColorAt(frame, at.x(), at.y()) == Background()) {
+            length = i;
+            break;
+        }
+    }
+    Runs runs = RunsAlong(frame, from, step, length);
+    // A dot cut off there.
+    if (length < (step.x() ? qRound(iImWidth * painted) : qRound(iImHeight * painted)) && !runs.dots.isEmpty()
+        && runs.dots.size() > runs.lines.size())
+        runs.dots.removeLast();
+    return runs;
+}
 
 void ScaleTest::initTestCase()
 {
@@ -42,76 +108,118 @@ void ScaleTest::initTestCase()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     ratio = window->devicePixelRatio();
-    qInfo("device-pixel ratio %g", ratio);
+    painted = PainterRatio(ratio);
+    qInfo("device-pixel ratio %g; Qt %s paints at %g", ratio, qVersion(), painted);
     QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+}
+
+// As the Windows program does: the place is the screen's, not Qt's scaled
+// one (at 200 % that would be 852, 332, half off a small screen).
+void ScaleTest::cornerIsAtItsPlaceInDevicePixels()
+{
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("the X server places windows only on X");
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t *corner = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window->winId()), root, 0, 0),
+        nullptr);
+    QVERIFY(corner);
+    const QPoint onScreen(corner->dst_x, corner->dst_y);
+    std::free(corner);
+    QCOMPARE(onScreen, QPoint(KVR305f1Place.iLeft, KVR305f1Place.iTop));
+    // And Qt knows where it is, to the nearest of its own pixels.
+    QVERIFY2((QPointF(window->pos()) * ratio - QPointF(onScreen)).manhattanLength() <= ratio,
+             qPrintable(QStringLiteral("Qt has the window at %1, %2").arg(window->x()).arg(window->y())));
 }
 
 void ScaleTest::dotsAndLinesAreUniformAlongARowAndAColumn()
 {
-    if (ratio < 1)
-        QSKIP("below 1, Qt paints widgets at their full size");
     const QImage frame = Frame();
-    const int width = qRound(iImWidth * ratio);
-    const int height = qRound(iImHeight * ratio);
-    const QPoint origin = ImageOrigin();
-    // Through the middle of the first row and column of dots.
-    const int middle = qRound(ratio);
-
-    const Runs row = RunsAlong(frame, origin + QPoint(0, middle), QPoint(1, 0), width);
-    const Runs column = RunsAlong(frame, origin + QPoint(middle, 0), QPoint(0, 1), height);
+    const Runs row = FirstRow(frame);
+    const Runs column = FirstColumn(frame);
     qInfo("dots %d px, lines %d px", row.dots.value(0), row.lines.value(0));
 
-    QCOMPARE(row.dots.size(), reference::columns);
-    QCOMPARE(column.dots.size(), reference::rows);
     QVERIFY2(AllEqual(row.dots + column.dots), "dots of different sizes");
     QVERIFY2(AllEqual(row.lines + column.lines), "lines of different widths");
-    QCOMPARE(row.dots.front(), qRound(3 * ratio));
-    QVERIFY(row.lines.front() >= 1);
-    // The first dot starts at the image's corner and the margin stays white.
-    QVERIFY(ColorAt(frame, origin.x(), origin.y()) != reference::white);
-    QCOMPARE(ColorAt(frame, origin.x() + width - 1, origin.y() + height - 1), reference::white);
+    QVERIFY(row.dots.value(0) >= 1 && row.lines.value(0) >= 1);
+    // The grid as wide as the scaled picture allows.
+    QCOMPARE(row.dots.front() + row.lines.front(), qRound(4 * painted));
+    if (painted == std::floor(painted))
+        QCOMPARE(row.dots.front(), qRound(3 * painted));
+    if (FullSizeBelowOne()) {
+        qInfo("Qt %s paints at full size and shows %lld of the %d columns and %lld of the %d rows", qVersion(),
+              row.dots.size(), reference::columns, column.dots.size(), reference::rows);
+    } else {
+        QCOMPARE(row.dots.size(), reference::columns);
+        QCOMPARE(column.dots.size(), reference::rows);
+    }
 }
 
 void ScaleTest::wholeScalesShowThePictureMagnified()
 {
-    if (ratio != std::floor(ratio))
+    if (painted != std::floor(painted))
         QSKIP("only whole scales magnify pixel for pixel");
-    const int scale = static_cast<int>(ratio);
+    if (FullSizeBelowOne())
+        QSKIP(qPrintable(QStringLiteral("Qt %1 cuts the picture off below 1").arg(qVersion())));
+    const int scale = static_cast<int>(painted);
     const Cells expected = StartupCells();
 
     const QImage frame = Frame();
     const QPoint origin = ImageOrigin();
-    for (int y = 0; y < iImHeight * scale; ++y)
-        for (int x = 0; x < iImWidth * scale; ++x)
+    for (int y = 0; y < iImHeight * scale && origin.y() + y < frame.height(); ++y)
+        for (int x = 0; x < iImWidth * scale && origin.x() + x < frame.width(); ++x)
             if (ColorAt(frame, origin.x() + x, origin.y() + y) != reference::PixelOf(expected, x / scale, y / scale))
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
 }
 
-// Qt's painters do not scale down: below 1 the window shows its controls at
-// their full size, cut off where the smaller window ends. Every pixel of it
-// must still be painted: the picture as at 1, the rest the window's own.
-void ScaleTest::belowOneEveryPixelIsPainted()
+// The picture's area shows the lattice of the start-up dots at the size the
+// first row has, white between and after; outside it and the buttons every
+// device pixel is the window's background: nothing is left unpainted, nor
+// blurred by scaling.
+void ScaleTest::everyPixelIsTheLatticeOrTheWindowsOwn()
 {
-    if (ratio >= 1)
-        QSKIP("only below 1");
     const QImage frame = Frame();
-    const QColor windowColour = window->palette().window().color();
-    const Rgb background =
-        reference::FromChannels(windowColour.red(), windowColour.green(), windowColour.blue());
+    const Runs row = FirstRow(frame);
+    const int dot = row.dots.value(0);
+    const int pitch = dot + row.lines.value(0);
+    QVERIFY(dot >= 1 && pitch > dot);
+    QCOMPARE(ColorAt(frame, ImageOrigin().x(), ImageOrigin().y()), StartupCells()[0][0]);
+    const Rgb background = Background();
     const Cells startup = StartupCells();
-    const QPoint origin(16, 16);
+    const QRect image = DeviceRect(imgImPlace, painted);
+    QList<QRect> buttons;
+    for (TPlace button : {Button1Place, buQuitPlace, Button2Place})
+        buttons << DeviceRect(button, painted).adjusted(-1, -1, 1, 1);
+
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
+            const QPoint at(x, y);
+            Rgb expected = background;
+            if (image.contains(at)) {
+                const QPoint inImage = at - image.topLeft();
+                const int cx = inImage.x() / pitch;
+                const int cy = inImage.y() / pitch;
+                const bool onDot = cx < reference::columns && cy < reference::rows && inImage.x() % pitch < dot
+                                   && inImage.y() % pitch < dot;
+                expected = onDot ? startup[cx][cy] : reference::white;
+            } else if (std::any_of(buttons.begin(), buttons.end(), [&](const QRect &r) { return r.contains(at); })) {
+                continue;
+            }
             const Rgb shown = ColorAt(frame, x, y);
-            const QPoint inPicture = QPoint(x, y) - origin;
-            const bool onPicture = inPicture.x() >= 0 && inPicture.y() >= 0 && inPicture.x() < iImWidth
-                                   && inPicture.y() < iImHeight;
-            if (shown != background
-                && !(onPicture && shown == reference::PixelOf(startup, inPicture.x(), inPicture.y())))
-                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3").arg(x).arg(y).arg(shown, 6, 16)));
+            // Where Qt paints at full size on a smaller screen, it cuts the
+            // picture off short of its area.
+            if (shown == background && FullSizeBelowOne() && image.contains(at))
+                continue;
+            if (shown != expected)
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3, expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(shown, 6, 16, QLatin1Char('0'))
+                                     .arg(expected, 6, 16, QLatin1Char('0'))));
         }
     }
-    QCOMPARE(ColorAt(frame, origin.x(), origin.y()), startup[0][0]);
 }
 
 // Assistive technology learns where a dot is in device-independent pixels;
@@ -119,12 +227,9 @@ void ScaleTest::belowOneEveryPixelIsPainted()
 // allow, and a point on the dot finds its cell.
 void ScaleTest::cellsLieOnTheirDots()
 {
-    // Below 1 the window is painted at its full size.
-    const qreal painted = std::max(ratio, qreal{1});
     const QImage frame = Frame();
-    const QPoint origin(qRound(16 * painted), qRound(16 * painted));
-    const Runs firstRow = RunsAlong(frame, origin + QPoint(0, qRound(painted)), QPoint(1, 0),
-                                    std::min(qRound(iImWidth * painted), frame.width() - origin.x()));
+    const QPoint origin = ImageOrigin();
+    const Runs firstRow = FirstRow(frame);
     const int dot = firstRow.dots.front();
     const int pitch = dot + firstRow.lines.front();
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>("imgIm"));
@@ -135,7 +240,8 @@ void ScaleTest::cellsLieOnTheirDots()
         QVERIFY(cell);
         // In device pixels of the window, as drawn and as told.
         const QRect square(origin + QPoint(column * pitch, row * pitch), QSize(dot, dot));
-        // Below 1 the window ends before the picture does.
+        // Where Qt paints at full size below 1, the window ends before the
+        // picture does.
         if (!frame.rect().contains(square))
             continue;
         const QRectF told(QPointF(cell->rect().topLeft() - windowOrigin) * painted,

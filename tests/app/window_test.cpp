@@ -3,6 +3,7 @@
 #include "imageaccessible.h"
 #include "kvr305u1.h"
 #include "picture.h"
+#include "wait.h"
 
 #include <QAccessible>
 #include <QIcon>
@@ -144,7 +145,7 @@ void WindowTest::resizingMovesNothing()
 
     for (QSize size : {QSize(900, 700), QSize(200, 120)}) {
         window->resize(size);
-        QTRY_COMPARE(window->size(), size);
+        WAIT_COMPARE(window->size(), size, 5000);
         for (qsizetype i = 0; i < children.size(); ++i)
             QCOMPARE(children[i]->geometry(), before[i]);
     }
@@ -192,7 +193,7 @@ void WindowTest::firstPaintShowsTheStartupPicture()
     FirstPaintWatcher watcher(fresh.findChild<TImage *>("imgIm"));
     fresh.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fresh));
-    QTRY_VERIFY(watcher.painted);
+    WAIT_VERIFY(watcher.painted, 5000);
     QCOMPARE(watcher.difference, QString());
 
     QCOMPARE(DifferenceFrom(fresh.findChild<TImage *>("imgIm")->grab().toImage(), StartupCells()), QString());
@@ -440,7 +441,7 @@ void WindowTest::inspector()
     QVERIFY(QToolTip::isVisible());
     rest(position);
     if (tip.isEmpty()) {
-        QTRY_VERIFY(!QToolTip::isVisible());
+        WAIT_VERIFY(!QToolTip::isVisible(), 5000);
     } else {
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), tip);

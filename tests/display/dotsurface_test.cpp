@@ -92,8 +92,9 @@ TEST_P(LatticeScaleTest, GivesWholePixelDotsAndLinesThatFitTheScaledImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopScales, LatticeScaleTest,
-                         testing::Values(ScaleCase{1.0, 4, 3}, ScaleCase{1.25, 5, 4}, ScaleCase{1.5, 6, 5},
-                                         ScaleCase{1.75, 7, 5}, ScaleCase{2.0, 8, 6}, ScaleCase{3.0, 12, 9}),
+                         testing::Values(ScaleCase{0.5, 2, 1}, ScaleCase{0.75, 3, 2}, ScaleCase{1.0, 4, 3},
+                                         ScaleCase{1.25, 5, 4}, ScaleCase{1.5, 6, 5}, ScaleCase{1.75, 7, 5},
+                                         ScaleCase{2.0, 8, 6}, ScaleCase{3.0, 12, 9}),
                          [](const testing::TestParamInfo<ScaleCase> &testCase) {
                              return "percent" + std::to_string(static_cast<int>(testCase.param.ratio * 100));
                          });

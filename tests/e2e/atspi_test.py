@@ -2,7 +2,7 @@
 """The program as a screen reader meets it, through AT-SPI itself.
 
 Runs the real KVR305 with Qt's accessibility bridge on, in an X server and a
-D-Bus session of the test's own (xvfb-run and dbus-run-session around this
+D-Bus session of the test's own (tests/xvfb.sh and dbus-run-session around this
 script), and checks what an assistive technology sees and hears: the tree,
 the picture read dot by dot against a screen grab, the press action, the
 announcements and the focus going round with Tab.
@@ -18,7 +18,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 import pyatspi  # noqa: E402
 
@@ -36,6 +36,10 @@ DESCRIPTION = "A 128 × 64 colour dot-matrix display"
 # A few dots, as (column, row): corners, a neighbour, the middle.
 SAMPLE_DOTS = [(0, 0), (1, 0), (0, 1), (1, 2), (64, 31), (127, 0), (0, 63), (127, 63)]
 TIMEOUT = 20
+# Qt gives its buttons the push-button role on every release; the library
+# names it: "push button" up to at-spi2-core 2.46 (Debian 12), "button" from
+# 2.56 on (Debian 13).
+PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
 
 failures = []
 
@@ -233,9 +237,9 @@ def main():
         expected_tree = [
             (window, "frame", "KVR305f1", WINDOW, (0, 0), False),
             (image, "image", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], False),
-            (button1, "push button", "Button1", on_screen(BUTTON1), BUTTON1[:2], True),
-            (quit_button, "push button", "Quit", on_screen(QUIT), QUIT[:2], True),
-            (button2, "push button", "Button2", on_screen(BUTTON2), BUTTON2[:2], True),
+            (button1, PUSH_BUTTON, "Button1", on_screen(BUTTON1), BUTTON1[:2], True),
+            (quit_button, PUSH_BUTTON, "Quit", on_screen(QUIT), QUIT[:2], True),
+            (button2, PUSH_BUTTON, "Button2", on_screen(BUTTON2), BUTTON2[:2], True),
         ]
         for accessible, *wanted in expected_tree:
             seen = [accessible.getRoleName(), accessible.name, extents(accessible, pyatspi.DESKTOP_COORDS),
@@ -251,13 +255,13 @@ def main():
                                    text=True).stdout.split()[0]
         mark = len(events)
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
-        wait_for(lambda: event_from("focus:", "push button", "Button1", since=mark), "focusing the window focuses Button1")
+        wait_for(lambda: event_from("focus:", PUSH_BUTTON, "Button1", since=mark), "focusing the window focuses Button1")
         focus_order = ["Button1"]
         for expected in ["Quit", "Button2", "Button1"]:
             mark = len(events)
             subprocess.run(["xdotool", "key", "--window", window_id, "Tab"], check=True)
-            if wait_for(lambda: event_from("focus:", "push button", since=mark), "Tab sends a focus event"):
-                focus_order.append(event_from("focus:", "push button", since=mark).name)
+            if wait_for(lambda: event_from("focus:", PUSH_BUTTON, since=mark), "Tab sends a focus event"):
+                focus_order.append(event_from("focus:", PUSH_BUTTON, since=mark).name)
         check(focus_order == ["Button1", "Quit", "Button2", "Button1"], "focus events with Tab: %s" % focus_order)
 
         # The picture, dot by dot, against the screen.

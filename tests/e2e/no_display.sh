@@ -30,16 +30,35 @@ check() {
     rm -f stdout stderr core*
 }
 
-check "DISPLAY unset" \
-    "KVR305: cannot open a display: DISPLAY is not set; start it from a graphical session or set DISPLAY" \
-    -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
-# A display number that no server on this machine has.
-free=117
-while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-check "no server on the display" \
-    "KVR305: cannot open the display \":$free\": is DISPLAY set and the X server running?" \
-    -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$free
-check "unknown window system" \
-    'KVR305: cannot start the window system: Could not find the Qt platform plugin "nonsense" in ""' \
-    -u WAYLAND_DISPLAY QT_QPA_PLATFORM=nonsense DISPLAY=:$free
+# Whatever the locale: none at all (cron, ssh, a bare root), one that is
+# not UTF-8, one that is not installed, or the caller's.
+locales=(
+    "-u LANG -u LC_ALL -u LC_CTYPE"
+    "-u LANG LC_ALL=C"
+    "-u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8"
+    ""
+)
+for locale in "${locales[@]}"; do
+    # env takes every -u before the first assignment.
+    unset_locale=() set_locale=()
+    for word in $locale; do
+        case $word in
+        *=*) set_locale+=("$word") ;;
+        *) unset_locale+=("$word") ;;
+        esac
+    done
+    where=${locale:-locale as given}
+    check "DISPLAY unset, $where" \
+        "KVR305: cannot open a display: DISPLAY is not set; start it from a graphical session or set DISPLAY" \
+        "${unset_locale[@]}" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${set_locale[@]}"
+    # A display number that no server on this machine has.
+    free=117
+    while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+    check "no server on the display, $where" \
+        "KVR305: cannot open the display \":$free\": is DISPLAY set and the X server running?" \
+        "${unset_locale[@]}" -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${set_locale[@]}" DISPLAY=:$free
+    check "unknown window system, $where" \
+        'KVR305: cannot start the window system: Could not find the Qt platform plugin "nonsense" in ""' \
+        "${unset_locale[@]}" -u WAYLAND_DISPLAY "${set_locale[@]}" QT_QPA_PLATFORM=nonsense DISPLAY=:$free
+done
 exit $status

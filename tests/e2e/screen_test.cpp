@@ -17,6 +17,7 @@
 
 #include "formlayout.h"
 #include "picture.h"
+#include "wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -318,7 +319,7 @@ void ScreenTest::ExpectEnded()
     QCOMPARE(program.exitCode(), 0);
     // Gone from the screen, and its process too.
     QCOMPARE(Xdotool({"search", "--name", "^KVR305f1$"}), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
+    WAIT_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
 }
 
 void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
@@ -327,28 +328,28 @@ void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
     qInfo("window %d x %d, client area %d x %d from (%d, %d)", outerSize.width(), outerSize.height(),
           clientSize.width(), clientSize.height(), clientOrigin.x(), clientOrigin.y());
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     QCOMPARE(ColorAt(Screen(), ImageOrigin().x(), ImageOrigin().y()), reference::FromChannels(183, 151, 140));
 }
 
 void ScreenTest::buttonsChangeThePictureOnScreen()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
 
     Cells expected = StartupCells();
 
     Press(Button2Place);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     expected = DotsOf(Screen(), ImageOrigin());
     QCOMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString());
 
     Press(Button2Place);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 }
 
 QStringList Clicks(QPoint at, int count)
@@ -359,11 +360,11 @@ QStringList Clicks(QPoint at, int count)
 
 void ScreenTest::redStepsComeRoundAfter52Presses()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     // From a gradient every red is even and the first column's 0 is a
     // multiple of 5; 52 presses bring those back and move the others.
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     Cells expected = DotsOf(Screen(), ImageOrigin());
     Xdotool(Clicks(CentreOf(Button2Place), 52));
     StepRed(expected, 52);
@@ -374,12 +375,12 @@ void ScreenTest::redStepsComeRoundAfter52Presses()
 void ScreenTest::eachGradientDrawsNewBlue()
 {
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     const Cells first = DotsOf(Screen(), ImageOrigin());
     QCOMPARE(DifferenceFrom(Screen(), first, ImageOrigin()), QString());
 
     Press(Button1Place);
-    QTRY_VERIFY_WITH_TIMEOUT(DotsOf(Screen(), ImageOrigin()) != first, 10000);
+    WAIT_VERIFY(DotsOf(Screen(), ImageOrigin()) != first, 10000);
     const Cells second = DotsOf(SettledScreen(pid), ImageOrigin());
     QVERIFY(ShowsGradient(second));
     QCOMPARE(DifferenceFrom(Screen(), second, ImageOrigin()), QString());
@@ -393,7 +394,7 @@ void ScreenTest::eachGradientDrawsNewBlue()
 
 void ScreenTest::clickStormLosesNoPress()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     const QPoint button1 = CentreOf(Button1Place);
     const QPoint button2 = CentreOf(Button2Place);
 
@@ -440,7 +441,7 @@ void ScreenTest::clickStormLosesNoPress()
     answer.start();
     ClickAt(button2);
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     qInfo("one more press reached the screen after %lld ms", answer.elapsed());
     QVERIFY(answer.elapsed() < 1000);
 }
@@ -462,7 +463,7 @@ void ScreenTest::keyboard()
     QFETCH(QStringList, keys);
     QFETCH(QString, pressed);
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     // With no window manager to do it, give the window the keyboard focus.
     Xdotool({"windowfocus", "--sync", windowId});
     // Typed at the focus, through the server: a key sent to a window that
@@ -474,11 +475,11 @@ void ScreenTest::keyboard()
     if (pressed == "Quit") {
         ExpectEnded();
     } else if (pressed == "Button1") {
-        QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
     } else {
         Cells expected = StartupCells();
         StepRed(expected);
-        QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     }
 }
 
@@ -548,7 +549,7 @@ void ScreenTest::startsMinimisedAndRestoresToTheStartupPicture()
 
 void ScreenTest::resizingMovesNothing()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     const QSize larger = outerSize + QSize(120, 90);
     if (outerSize == clientSize) {
         // No frame to take hold of: as a window manager would, through X.
@@ -560,20 +561,19 @@ void ScreenTest::resizingMovesNothing()
                  "mousemove", QString::number(corner.x() + 60), QString::number(corner.y() + 45),
                  "mousemove", QString::number(corner.x() + 120), QString::number(corner.y() + 90), "mouseup", "1"});
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Geometry().contains(QStringLiteral("WIDTH=%1\nHEIGHT=%2")
-                                                      .arg(larger.width())
-                                                      .arg(larger.height())),
-                             10000);
+    WAIT_VERIFY(Geometry().contains(
+                    QStringLiteral("WIDTH=%1\nHEIGHT=%2").arg(larger.width()).arg(larger.height())),
+                10000);
     QVERIFY2(Geometry().contains(QStringLiteral("X=%1\nY=%2").arg(outerOrigin.x()).arg(outerOrigin.y())),
              qPrintable(Geometry()));
 
     // The picture where it was, and the buttons: Button2 is still under
     // the same point.
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     Press(Button2Place);
     Cells expected = StartupCells();
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::uncoveringShowsTheLastPicture()
@@ -581,7 +581,7 @@ void ScreenTest::uncoveringShowsTheLastPicture()
     Press(Button2Place);
     Cells expected = StartupCells();
     StepRed(expected);
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 
     // A black window of this test's over the whole of the other.
     QWidget cover(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
@@ -594,10 +594,10 @@ void ScreenTest::uncoveringShowsTheLastPicture()
         return ColorAt(screen, ImageOrigin().x(), ImageOrigin().y()) == 0
                && ColorAt(screen, ImageOrigin().x() + 535, ImageOrigin().y() + 279) == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(covered(), 10000);
+    WAIT_VERIFY(covered(), 10000);
     cover.hide();
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::quitButtonEndsTheProgram()
@@ -621,7 +621,9 @@ void ScreenTest::quitKeyEndsTheProgram()
 
 void ScreenTest::evenDotsAtOneAndAHalfTimes()
 {
-    // init found the client area of 924 x 582 device pixels.
+    // init found the client area of 924 x 582 device pixels, and the
+    // window where the layout puts it in the screen's own pixels, as at 1.
+    QCOMPARE(outerOrigin, QPoint(KVR305f1Place.iLeft, KVR305f1Place.iTop));
     const QPoint origin = ImageOrigin();
     QCOMPARE(origin, clientOrigin + QPoint(24, 24));
 
@@ -633,7 +635,7 @@ void ScreenTest::evenDotsAtOneAndAHalfTimes()
                && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines) && row.dots.front() == 5
                && row.lines.front() == 1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(evenRows(), 10000);
+    WAIT_VERIFY(evenRows(), 10000);
 }
 
 QTEST_MAIN(ScreenTest)
