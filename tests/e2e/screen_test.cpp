@@ -505,24 +505,24 @@ void ScreenTest::enterPressesTheFocusedButton()
     if (WindowsHelper().isEmpty())
         QSKIP("Qt's push buttons outside a dialog take no Enter, and the Linux program keeps that");
 
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     Xdotool({"windowfocus", "--sync", windowId});
     Cells expected = StartupCells();
     if (clicked == "Button2") {
         Press(Button2Place);
         StepRed(expected);
-        QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     }
     for (const QString &key : keys) {
         Xdotool({"key", key});
         QTest::qWait(200);
     }
     if (pressed == "Button1") {
-        QTRY_VERIFY_WITH_TIMEOUT(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
         expected = DotsOf(Screen(), ImageOrigin());
     } else {
         StepRed(expected);
-        QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     }
     // Pressed once, and nothing else pressed after it.
     QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
@@ -533,7 +533,7 @@ void ScreenTest::startsMaximisedWithTheStartupPicture()
     FindClientAreaFromWindows();
     QVERIFY2(clientSize.width() > KVR305f1Place.iWidth && clientSize.height() > KVR305f1Place.iHeight,
              qPrintable(QStringLiteral("%1 x %2 is not maximised").arg(clientSize.width()).arg(clientSize.height())));
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
 }
 
 void ScreenTest::startsMinimisedAndRestoresToTheStartupPicture()
@@ -542,9 +542,9 @@ void ScreenTest::startsMinimisedAndRestoresToTheStartupPicture()
     QCOMPARE(AskWindows({"restore", "KVR305f1"}), QStringLiteral("restored"));
     FindClientAreaFromWindows();
     QCOMPARE(clientSize, QSize(KVR305f1Place.iWidth, KVR305f1Place.iHeight));
-    QTRY_COMPARE_WITH_TIMEOUT(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
     // The focus where a normal start puts it.
-    QTRY_COMPARE_WITH_TIMEOUT(AskWindows({"focus", "KVR305f1"}), QStringLiteral("Button|0|Button1"), 5000);
+    WAIT_COMPARE(AskWindows({"focus", "KVR305f1"}), QStringLiteral("Button|0|Button1"), 5000);
 }
 
 void ScreenTest::resizingMovesNothing()
