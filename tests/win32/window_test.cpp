@@ -1,5 +1,6 @@
 // The Windows program's window driven through its messages, as Windows
-// itself would: its place and layout, the tab order, and the text of the dot
+// itself would: its place and layout, the tab order, the start-up picture and
+// the focus after every kind of first show, and the text of the dot
 // inspector over dots, lines and margins. Needs a display (Wine in Xvfb).
 
 #include "kvr305u1.h"
