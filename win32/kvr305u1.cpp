@@ -6,6 +6,7 @@
 #include "widetext.h"
 #include "windowinstance.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <iterator>
@@ -63,11 +64,17 @@ LRESULT CALLBACK TKVR305f1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
 
     switch (message) {
         HANDLE_MSG(hwnd, WM_CREATE, self->OnCreate);
-        HANDLE_MSG(hwnd, WM_SHOWWINDOW, self->OnShowWindow);
+        HANDLE_MSG(hwnd, WM_WINDOWPOSCHANGING, self->OnWindowPosChanging);
         HANDLE_MSG(hwnd, WM_COMMAND, self->OnCommand);
         HANDLE_MSG(hwnd, WM_ACTIVATE, self->OnActivate);
         HANDLE_MSG(hwnd, WM_SETFOCUS, self->OnSetFocus);
         HANDLE_MSG(hwnd, WM_DESTROY, self->OnDestroy);
+    // Windows' dialog keys ask the window for its default push button.
+    case DM_GETDEFID:
+        return MAKELRESULT(self->defaultId, DC_HASDEFID);
+    case DM_SETDEFID:
+        self->OnSetDefId(static_cast<int>(wParam));
+        return TRUE;
     case WM_DPICHANGED:
         self->OnDpiChanged(hwnd, HIWORD(wParam), reinterpret_cast<const RECT *>(lParam));
         return 0;
@@ -83,11 +90,19 @@ BOOL TKVR305f1::OnCreate(HWND hwnd, LPCREATESTRUCT createStruct)
     if (!imgIm.Create(hwnd, imgImPlace.iLeft, imgImPlace.iTop, imgImPlace.iWidth, imgImPlace.iHeight, iDpi))
         return FALSE;
     // Created in tab order, each a tab stop: IsDialogMessage moves the focus
-    // along the creation order.
-    auto button = [hwnd, instance](const char *caption, int id) {
-        return CreateWindowExW(0, L"BUTTON", Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                               0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                               nullptr);
+    // along the creation order. Button1 has the focus first, so it is the
+    // default button first.
+    auto button = [this, hwnd, instance](const char *caption, int id) {
+        const HWND created = CreateWindowExW(0, L"BUTTON", Wide(caption).c_str(),
+                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP
+                                                 | (id == idButton1 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                             0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                             instance, nullptr);
+        // BN_SETFOCUS would need BS_NOTIFY, with which a push button takes
+        // a quick second click for a double click instead of a press.
+        if (created)
+            SetWindowSubclass(created, ButtonProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        return created;
     };
     Button1 = button(Button1Caption, idButton1);
     buQuit = button(buQuitCaption, idbuQuit);
@@ -95,6 +110,7 @@ BOOL TKVR305f1::OnCreate(HWND hwnd, LPCREATESTRUCT createStruct)
     if (!Button1 || !buQuit || !Button2)
         return FALSE;
     focused = Button1;
+    defaultId = idButton1;
 
     // The desktop's key for quitting does what Quit does; F6 and Shift+F6,
     // the pane keys, move the focus between the buttons and the picture.
@@ -108,12 +124,29 @@ BOOL TKVR305f1::OnCreate(HWND hwnd, LPCREATESTRUCT createStruct)
     return TRUE;
 }
 
-void TKVR305f1::OnShowWindow(HWND, BOOL fShow, UINT status)
+LRESULT CALLBACK TKVR305f1::ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR self)
 {
-    // Only the program's own ShowWindow; a restore shows the window again
-    // from what it painted before.
-    if (fShow && status == 0)
+    const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    // By Tab, a click or the window's activation alike.
+    if (message == WM_SETFOCUS)
+        SendMessageW(reinterpret_cast<TKVR305f1 *>(self)->window, DM_SETDEFID,
+                     static_cast<WPARAM>(GetDlgCtrlID(hwnd)), 0);
+    else if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, ButtonProc, 0);
+    return result;
+}
+
+BOOL TKVR305f1::OnWindowPosChanging(HWND hwnd, LPWINDOWPOS position)
+{
+    // Every show of a hidden window comes this way before it is visible,
+    // normal, maximised or minimised, from the program or from another;
+    // WM_SHOWWINDOW does not come for a maximised or minimised one. A
+    // restore or an uncovering shows what was painted before.
+    if ((position->flags & SWP_SHOWWINDOW) && !IsWindowVisible(hwnd))
         FormShow();
+    // The size limits are DefWindowProc's.
+    return FORWARD_WM_WINDOWPOSCHANGING(hwnd, position, DefWindowProcW);
 }
 
 void TKVR305f1::OnCommand(HWND, int id, HWND, UINT codeNotify)
@@ -141,13 +174,16 @@ void TKVR305f1::OnCommand(HWND, int id, HWND, UINT codeNotify)
     }
 }
 
-void TKVR305f1::OnActivate(HWND, UINT state, HWND, BOOL)
+void TKVR305f1::OnActivate(HWND, UINT state, HWND, BOOL fMinimized)
 {
-    // Back to the same button when the window is activated again.
+    // Back to the same button when the window is activated again, also
+    // when it was first shown minimised and is now restored.
     if (state == WA_INACTIVE) {
         const HWND focus = GetFocus();
         if (focus && IsChild(window, focus))
             focused = focus;
+    } else if (!fMinimized && focused) {
+        SetFocus(focused);
     }
 }
 
@@ -183,6 +219,17 @@ void TKVR305f1::OnDestroy(HWND)
     shortcuts = nullptr;
     messageFont = nullptr;
     PostQuitMessage(0);
+}
+
+void TKVR305f1::OnSetDefId(int id)
+{
+    defaultId = id;
+    // The default one drawn as such, the others plain.
+    for (const HWND button : {Button1, buQuit, Button2}) {
+        const UINT style = GetDlgCtrlID(button) == id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) != style)
+            Button_SetStyle(button, style, TRUE);
+    }
 }
 
 void TKVR305f1::LayOut()

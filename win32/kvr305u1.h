@@ -11,8 +11,9 @@ class TKVR305f1
 public:
     static bool Register(HINSTANCE instance);
 
-    // Creates the window and its controls and runs FormCreate; ShowWindow
-    // then runs FormShow before the first paint.
+    // Creates the window and its controls and runs FormCreate; the first
+    // ShowWindow, whatever its show state, then runs FormShow before the
+    // first paint.
     HWND Create(HINSTANCE instance);
 
     // Keys the window takes before its controls do (Ctrl+Q, F6, Shift+F6).
@@ -20,9 +21,13 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The buttons' own procedure, ahead of the system's: tells the window
+    // which one takes the focus.
+    static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR self);
 
     BOOL OnCreate(HWND hwnd, LPCREATESTRUCT createStruct);
-    void OnShowWindow(HWND hwnd, BOOL fShow, UINT status);
+    BOOL OnWindowPosChanging(HWND hwnd, LPWINDOWPOS position);
     void OnCommand(HWND hwnd, int id, HWND hwndCtl, UINT codeNotify);
     void OnActivate(HWND hwnd, UINT state, HWND hwndActDeact, BOOL fMinimized);
     void OnSetFocus(HWND hwnd, HWND hwndOldFocus);
@@ -30,6 +35,7 @@ private:
     void OnDestroy(HWND hwnd);
     // F6: from the buttons to the picture and back.
     void PaneKey();
+    void OnSetDefId(int id);
 
     void buQuitClick();
     void Button1Click();
@@ -49,6 +55,8 @@ private:
     HWND Button2 = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND focused = nullptr;
+    // The default push button, which Enter presses: the one with the focus.
+    int defaultId = 0;
     HFONT messageFont = nullptr;
     HACCEL shortcuts = nullptr;
     UINT iDpi = USER_DEFAULT_SCREEN_DPI;

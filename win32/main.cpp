@@ -10,6 +10,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     if (!TKVR305f1::Register(instance) || !TImage::Register(instance))
         return 1;
 
+    // Marks the running program for the installer and the uninstaller
+    // (packaging/windows/NSIS.template.in asks for this name), which will not
+    // replace or remove it under it. In the global namespace, so that they
+    // see it from any session; Windows releases it when the program ends.
+    [[maybe_unused]] const HANDLE running = CreateMutexW(nullptr, FALSE, L"Global\\KVR305");
+
     TKVR305f1 KVR305f1;
     const HWND window = KVR305f1.Create(instance);
     if (!window)

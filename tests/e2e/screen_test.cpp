@@ -4,6 +4,10 @@
 //
 // The program is the Linux one built here, or the one KVR305_PROGRAM names,
 // started through KVR305_LAUNCHER if that is set (KVR305.exe and Wine).
+// KVR305_WINDOWS_HELPER names tests/windows/desktop_helper.exe for a Windows
+// program: it is then also started maximised and minimised as Windows'
+// shortcuts start it, restored as the taskbar restores it, and held to
+// Windows' dialog keys (Enter presses the focused button).
 // Without a window manager the Linux window is its client area alone; with
 // KVR305_FRAMED=1 the window comes with a frame drawn around its client area
 // (Wine draws its own): the frame's sides and bottom are equally thick, the
@@ -41,6 +45,22 @@ QString ProgramUnderTest()
 QString Launcher()
 {
     return qEnvironmentVariable("KVR305_LAUNCHER");
+}
+
+QString WindowsHelper()
+{
+    return qEnvironmentVariable("KVR305_WINDOWS_HELPER");
+}
+
+// What the helper prints, run in the program's Wine beside the program; a
+// null string when it fails.
+QString AskWindows(const QStringList &arguments)
+{
+    QProcess helper;
+    helper.start(Launcher(), QStringList{"--beside", WindowsHelper()} + arguments);
+    if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(helper.readAllStandardOutput()).remove(QLatin1Char('\r')).trimmed();
 }
 
 QString Xdotool(const QStringList &arguments)
@@ -179,6 +199,10 @@ private slots:
     void keyboard_data();
     void keyboard();
     void dotCursorRingFollowsTheKeys();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void startsMaximisedWithTheStartupPicture();
+    void startsMinimisedAndRestoresToTheStartupPicture();
     void resizingMovesNothing();
     void uncoveringShowsTheLastPicture();
     void quitButtonEndsTheProgram();
@@ -194,6 +218,8 @@ private:
     QPoint ImageOrigin() const { return OnScreen(imgImPlace.iLeft, imgImPlace.iTop); }
     void Press(TPlace button) const { ClickAt(CentreOf(button)); }
     QString Geometry() const;
+    // The client area where Windows has put it.
+    void FindClientAreaFromWindows();
     void ExpectEnded();
     void EndProgram();
 
@@ -229,7 +255,17 @@ void ScreenTest::init()
 {
     // What a failed init left running.
     EndProgram();
-    const bool highDpi = QTest::currentTestFunction() == QLatin1String("evenDotsAtOneAndAHalfTimes");
+    const QLatin1String function(QTest::currentTestFunction());
+    const bool highDpi = function == QLatin1String("evenDotsAtOneAndAHalfTimes");
+    // How a shortcut set to "Run: Maximized" or "Minimized" starts a
+    // Windows program: the first ShowWindow of the program is that one.
+    QString showState;
+    if (function == QLatin1String("startsMaximisedWithTheStartupPicture"))
+        showState = QStringLiteral("/max");
+    else if (function == QLatin1String("startsMinimisedAndRestoresToTheStartupPicture"))
+        showState = QStringLiteral("/min");
+    if (!showState.isEmpty() && WindowsHelper().isEmpty())
+        QSKIP("a Windows program's start-up show state; the Linux window opens as the window manager puts it");
     scale = highDpi ? 1.5 : 1.0;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (highDpi) {
@@ -241,9 +277,12 @@ void ScreenTest::init()
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (Launcher().isEmpty()) {
         program.setProgram(ProgramUnderTest());
-    } else {
+    } else if (showState.isEmpty()) {
         program.setProgram(Launcher());
         program.setArguments({ProgramUnderTest()});
+    } else {
+        program.setProgram(Launcher());
+        program.setArguments({"start", "/wait", showState, "/unix", ProgramUnderTest()});
     }
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
@@ -255,6 +294,9 @@ void ScreenTest::init()
     QVERIFY2(!windowId.isEmpty(), "no KVR305f1 window appeared");
     pid = Xdotool({"getwindowpid", windowId}).toLongLong();
     QVERIFY2(pid > 0, "the window names no process");
+    // Maximised or minimised, the window is not where the layout puts it.
+    if (!showState.isEmpty())
+        return;
 
     const QRegularExpressionMatch place =
         QRegularExpression("X=(-?\\d+)\nY=(-?\\d+)\nWIDTH=(\\d+)\nHEIGHT=(\\d+)").match(Geometry());
@@ -273,6 +315,14 @@ void ScreenTest::init()
                             .arg(clientSize.width())
                             .arg(clientSize.height())));
     clientOrigin = outerOrigin + QPoint(side, top);
+}
+
+void ScreenTest::FindClientAreaFromWindows()
+{
+    const QStringList area = AskWindows({"client", "KVR305f1"}).split(QLatin1Char(' '));
+    QCOMPARE(area.size(), 4);
+    clientOrigin = QPoint(area[0].toInt(), area[1].toInt());
+    clientSize = QSize(area[2].toInt(), area[3].toInt());
 }
 
 void ScreenTest::cleanup()
@@ -496,6 +546,68 @@ void ScreenTest::dotCursorRingFollowsTheKeys()
     Cells stepped = gradient;
     StepRed(stepped);
     WAIT_COMPARE(DifferenceFrom(Screen(), stepped, ImageOrigin()), QString(), 10000);
+void ScreenTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("pressed");
+
+    // Windows' dialogs: the button with the focus is the default one, so
+    // Enter presses it, however the focus got there.
+    QTest::newRow("at start-up") << QString() << QStringList{"Return"} << "Button1";
+    QTest::newRow("after a click on Button2") << "Button2" << QStringList{"Return"} << "Button2";
+    QTest::newRow("Tab twice") << QString() << QStringList{"Tab", "Tab", "Return"} << "Button2";
+    QTest::newRow("a click on Button2, Tab") << "Button2" << QStringList{"Tab", "Return"} << "Button1";
+}
+
+void ScreenTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, pressed);
+    if (WindowsHelper().isEmpty())
+        QSKIP("Qt's push buttons outside a dialog take no Enter, and the Linux program keeps that");
+
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    Xdotool({"windowfocus", "--sync", windowId});
+    Cells expected = StartupCells();
+    if (clicked == "Button2") {
+        Press(Button2Place);
+        StepRed(expected);
+        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    }
+    for (const QString &key : keys) {
+        Xdotool({"key", key});
+        QTest::qWait(200);
+    }
+    if (pressed == "Button1") {
+        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+        expected = DotsOf(Screen(), ImageOrigin());
+    } else {
+        StepRed(expected);
+        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    }
+    // Pressed once, and nothing else pressed after it.
+    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
+}
+
+void ScreenTest::startsMaximisedWithTheStartupPicture()
+{
+    FindClientAreaFromWindows();
+    QVERIFY2(clientSize.width() > KVR305f1Place.iWidth && clientSize.height() > KVR305f1Place.iHeight,
+             qPrintable(QStringLiteral("%1 x %2 is not maximised").arg(clientSize.width()).arg(clientSize.height())));
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+}
+
+void ScreenTest::startsMinimisedAndRestoresToTheStartupPicture()
+{
+    // As the taskbar brings it back.
+    QCOMPARE(AskWindows({"restore", "KVR305f1"}), QStringLiteral("restored"));
+    FindClientAreaFromWindows();
+    QCOMPARE(clientSize, QSize(KVR305f1Place.iWidth, KVR305f1Place.iHeight));
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    // The focus where a normal start puts it.
+    WAIT_COMPARE(AskWindows({"focus", "KVR305f1"}), QStringLiteral("Button|0|Button1"), 5000);
 }
 
 void ScreenTest::resizingMovesNothing()

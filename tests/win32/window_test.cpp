@@ -1,5 +1,6 @@
 // The Windows program's window driven through its messages, as Windows
-// itself would: its place and layout, the tab order, and the text of the dot
+// itself would: its place and layout, the tab order, the start-up picture and
+// the focus after every kind of first show, and the text of the dot
 // inspector over dots, lines and margins. Needs a display (Wine in Xvfb).
 
 #include "dpi.h"
@@ -11,7 +12,9 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -378,6 +381,80 @@ TEST_F(Win32WindowTest, CellsLieOnTheirDotsAtTheMonitorsDpi)
         EXPECT_EQ(hit.vt == VT_I4 ? hit.lVal : -1, CHILDID_SELF) << "the line right of the dot";
     }
     picture->Release();
+}
+
+// The image control's pixels as the screen has them, 0x00BBGGRR.
+std::vector<reference::Rgb> ShownPicture(HWND image)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = reference::pictureWidth;
+    info.bmiHeader.biHeight = -reference::pictureHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    const HBITMAP copy = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HDC screen = GetDC(image);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HGDIOBJ old = SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, reference::pictureWidth, reference::pictureHeight, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<reference::Rgb> pixels;
+    for (int i = 0; i < reference::pictureWidth * reference::pictureHeight; ++i) {
+        // BI_RGB words are 0x00RRGGBB.
+        const std::uint32_t word = static_cast<const std::uint32_t *>(bits)[i];
+        pixels.push_back(reference::FromChannels(static_cast<int>((word >> 16) & 0xFF),
+                                                 static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF)));
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(image, screen);
+    DeleteObject(copy);
+    return pixels;
+}
+
+struct FirstShow {
+    const char *name;
+    // ShowWindow commands in turn; -1 for SetWindowPos(SWP_SHOWWINDOW), as
+    // another program may show a window.
+    std::vector<int> commands;
+};
+
+TEST_F(Win32WindowTest, EveryFirstShowDrawsTheStartupPictureAndFocusesButton1)
+{
+    DestroyWindow(window);
+    const reference::Cells cells = reference::StartupCells();
+    for (const FirstShow &show : {FirstShow{"normal", {SW_SHOWNORMAL}}, FirstShow{"maximised", {SW_SHOWMAXIMIZED}},
+                                  FirstShow{"minimised, restored", {SW_SHOWMINIMIZED, SW_RESTORE}},
+                                  FirstShow{"minimised inactive, restored", {SW_SHOWMINNOACTIVE, SW_RESTORE}},
+                                  FirstShow{"hidden, shown", {SW_HIDE, SW_SHOW}},
+                                  FirstShow{"by SetWindowPos", {-1}}}) {
+        auto form = std::make_unique<TKVR305f1>();
+        const HWND shown = form->Create(GetModuleHandleW(nullptr));
+        ASSERT_NE(shown, nullptr);
+        for (const int command : show.commands) {
+            if (command < 0)
+                SetWindowPos(shown, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+            else
+                ShowWindow(shown, command);
+        }
+        UpdateWindow(shown);
+        const HWND image = FindWindowExW(shown, nullptr, L"TImage", nullptr);
+        UpdateWindow(image);
+        const std::vector<reference::Rgb> pixels = ShownPicture(image);
+        int wrong = 0;
+        for (int y = 0; y < reference::pictureHeight; ++y)
+            for (int x = 0; x < reference::pictureWidth; ++x)
+                wrong += pixels[static_cast<std::size_t>(y * reference::pictureWidth + x)]
+                         != reference::PixelOf(cells, x, y);
+        EXPECT_EQ(wrong, 0) << show.name << ": pixels unlike the start-up picture";
+        EXPECT_EQ(GetFocus(), FindWindowExW(shown, nullptr, L"Button", L"Button1")) << show.name;
+        DestroyWindow(shown);
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 TEST_F(Win32WindowTest, QuitAndTheCloseBoxDestroyTheWindow)

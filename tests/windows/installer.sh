@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a user meets it: installed silently for
 # the whole machine, the program started from where its Start-menu shortcut
-# points, and removed again the way Apps & features removes it.
+# points; installing and removing refused while the program runs or its file
+# is in use; upgraded to the next version and repaired; installed once by
+# hand, to its Finish page's "Run KVR305"; and removed again the way Apps &
+# features removes it.
 #
-# Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER SHOW_PICTURE...
+# Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER HELPER NEXT SHOW_PICTURE...
 #   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
 #                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32: where the installer must put things
 #   VERSION       the version the uninstall entry must give
 #   OTHER         the other architecture's installer, which must refuse to
 #                 install beside this one, or "none"
+#   HELPER        tests/windows/desktop_helper.exe of this architecture
+#   NEXT          the installer of the same program one version on
 #   SHOW_PICTURE  a command that starts the program KVR305_PROGRAM names
 #                 through KVR305_LAUNCHER and checks its start-up picture
 #                 (the screen tests)
@@ -18,8 +23,8 @@
 # 64-bit-only Wine returns 0 and installs nothing): every step is judged by
 # what it left behind.
 set -euo pipefail
-wine=$1 installer=$2 arch=$3 version=$4 other_installer=$5
-shift 5
+wine=$1 installer=$2 arch=$3 version=$4 other_installer=$5 helper=$6 next_installer=$7
+shift 7
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/prefix.sh"
 
@@ -99,7 +104,7 @@ expect_value DisplayVersion "$version"
 expect_value Publisher "The KVR305 developers"
 expect_value DisplayIcon "$program_path,0"
 expect_value InstallLocation "C:\\$program_files\\KVR305"
-expect_value UninstallString "\"C:\\$program_files\\KVR305\\Uninstall.exe\""
+expect_value UninstallString "\"C:\\$program_files\\KVR305\\Uninstall.exe\" _?=C:\\$program_files\\KVR305"
 expect_value NoModify 0x1
 expect_value NoRepair 0x1
 size_kib=$(( $(registry_value EstimatedSize) ))
@@ -129,14 +134,161 @@ if [ "$other_installer" != none ]; then
         fail "the other architecture's installer changed the shortcut"
 fi
 
-# Removal as Apps & features does it, with the quiet command it was given.
-# The uninstaller copies itself to %TEMP% and returns at once: the runner
-# waits for all of Wine, so for the copy too.
+# The uninstall commands run the uninstaller where it is, so that its status
+# reaches whoever started it.
 quiet_uninstall=$(registry_value QuietUninstallString)
-[ "$quiet_uninstall" = "\"C:\\$program_files\\KVR305\\Uninstall.exe\" /S" ] ||
+[ "$quiet_uninstall" = "\"C:\\$program_files\\KVR305\\Uninstall.exe\" /S _?=C:\\$program_files\\KVR305" ] ||
     fail "QuietUninstallString is '$quiet_uninstall'"
+
+# Beside a program that runs in the prefix: the runner waits for that one
+# program alone, and so passes its status on.
+beside() { "$wine" --beside "$@"; }
+expect_status() {
+    local expected=$1 status=0
+    shift
+    beside "$@" || status=$?
+    [ "$status" -eq "$expected" ] || fail "$* ended with status $status, not $expected"
+}
+# All that installing or removing could change.
+installed_state() {
+    (cd "$drive_c" && find "$program_files/KVR305" "${start_menu#"$drive_c/"}" -type f -print0 2>/dev/null |
+        sort -z | xargs -0 -r sha256sum)
+    beside reg query "$uninstall_key" /reg:"$view" 2>/dev/null | tr -d '\r'
+}
+# NSIS ends its window's caption with a space.
+window_of() { timeout 60 xdotool search --sync --onlyvisible --name "^$1 ?\$" | head -n 1; }
+start_installed_program() {
+    beside "$program_path" &
+    program_pid=$!
+    program_window=$(window_of KVR305f1) || fail "the installed program showed no window"
+}
+# Waits up to a minute for a process of this script to end; its status.
+wait_for() {
+    local waited=0
+    while kill -0 "$1" 2>/dev/null; do
+        [ $waited -lt 600 ] || fail "$2 did not end"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$1"
+}
+# Closed as from the taskbar; its status 0 says it ran on unharmed.
+end_installed_program() {
+    xdotool search --name '^KVR305f1$' | grep -qx "$program_window" || fail "the program's window is gone"
+    beside "$helper" close KVR305f1 >/dev/null || fail "no KVR305f1 window to close"
+    local status=0
+    wait_for "$program_pid" KVR305 || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+cp "$installer" "$drive_c/setup.exe"
+cp "$next_installer" "$drive_c/next-setup.exe"
+
+echo "Installing and uninstalling while KVR305 runs"
+start_installed_program
+before=$(installed_state)
+expect_status 3 'C:\setup.exe' /S
+expect_status 3 'C:\next-setup.exe' /S
+expect_status 3 "$helper" run "$quiet_uninstall"
+after=$(installed_state)
+[ "$after" = "$before" ] || fail "changed while KVR305 ran: $(diff <(echo "$before") <(echo "$after"))"
+end_installed_program
+
+echo "Installing and uninstalling while another program has KVR305.exe open"
+coproc lock { beside "$helper" lock "$program_path"; }
+lock_pid=$lock_PID
+read -r -t 60 locked <&"${lock[0]}" && [ "${locked%$'\r'}" = locked ] || fail "the helper did not open the program"
+before=$(installed_state)
+expect_status 2 'C:\next-setup.exe' /S
+expect_status 2 "$helper" run "$quiet_uninstall"
+after=$(installed_state)
+[ "$after" = "$before" ] || fail "changed while the program was in use: $(diff <(echo "$before") <(echo "$after"))"
+# Its input ends: it lets go of the file and ends.
+exec {lock[1]}>&-
+wait "$lock_pid" || fail "the helper holding the program ended with $?"
+
+# The next version over this one: the program replaced, one entry that
+# gives the new version.
+next_version=$(sed -E 's/.*KVR305-([0-9.]+)-win(32|64)-setup\.exe$/\1/' <<<"$next_installer")
+has_version() {
+    python3 -c 'import sys; sys.exit(("ProductVersion\0" + sys.argv[2]).encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+        "$1" "$2"
+}
+echo "Upgrading to $next_version"
+expect_status 0 'C:\next-setup.exe' /S
+has_version "$install_dir/KVR305.exe" "$next_version" || fail "the upgrade left the program of another version"
+[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "after the upgrade: $(installed_files)"
+read_uninstall_entry "$view"
+expect_value DisplayVersion "$next_version"
+entries=$(beside reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:"$view" | tr -d '\r' |
+    grep -c 'DisplayName .*KVR305') || true
+[ "$entries" -eq 1 ] || fail "$entries uninstall entries name KVR305"
+
+echo "Repairing: the same version again brings back a lost program"
+rm "$install_dir/KVR305.exe"
+expect_status 0 'C:\next-setup.exe' /S
+has_version "$install_dir/KVR305.exe" "$next_version" || fail "the repair did not bring the program back"
+
+# By hand, as a user would: told that KVR305 runs, Retry while it still
+# does, Retry once it has ended; the product's own name and version at the
+# foot of the pages; the Finish page's "Run KVR305" checked, and KVR305
+# started by Finish.
+echo "Installing by hand while KVR305 runs"
+controls() { beside "$helper" controls "$1" | tr -d '\r'; }
+wait_for_control() {
+    local caption=$1 control=$2 waited=0
+    until controls "$caption" 2>/dev/null | grep -qxF "$control"; do
+        [ $waited -lt 60 ] || fail "no control '$control' in '$caption': $(controls "$caption")"
+        sleep 1
+        waited=$((waited + 1))
+    done
+}
+# Typed at the window once it has the X focus (Wine activates the window
+# that takes it); pressed_window is the one it went to.
+press_enter_in() {
+    local tries=0
+    pressed_window=$(window_of "$1") || fail "no window '$1'"
+    until [ "$(xdotool getwindowfocus)" = "$pressed_window" ]; do
+        [ $tries -lt 100 ] || fail "window '$1' does not take the focus"
+        xdotool windowfocus "$pressed_window" 2>/dev/null || true
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    sleep 0.3
+    xdotool key Return
+}
+start_installed_program
+beside 'C:\next-setup.exe' &
+setup_pid=$!
+running_message='Static|0|KVR305 is running. Close it and press Retry.'
+wait_for_control 'KVR305 Setup' "$running_message"
+controls 'KVR305 Setup' | grep -qx 'Button|0|&Retry' || fail "no Retry: $(controls 'KVR305 Setup')"
+controls 'KVR305 Setup' | grep -qx 'Button|0|Cancel' || fail "no Cancel: $(controls 'KVR305 Setup')"
+press_enter_in 'KVR305 Setup'
+# Asked again, in a new message box.
+timeout 30 sh -c 'while [ "$(xdotool search --onlyvisible --name "^KVR305 Setup$" | head -n 1)" = "$1" ]; do sleep 0.2; done' \
+    - "$pressed_window" || fail "Retry while KVR305 runs did not ask again"
+wait_for_control 'KVR305 Setup' "$running_message"
+end_installed_program
+press_enter_in 'KVR305 Setup'
+wait_for_control 'KVR305 Setup' 'Static|0|KVR305 '"$next_version"
+controls 'KVR305 Setup' | grep -qi nullsoft && fail "the pages still name Nullsoft: $(controls 'KVR305 Setup')"
+press_enter_in 'KVR305 Setup'
+wait_for_control 'KVR305 Setup' 'Button|1|Run KVR305'
+press_enter_in 'KVR305 Setup'
+setup_status=0
+wait_for "$setup_pid" "the installer" || setup_status=$?
+[ "$setup_status" -eq 0 ] || fail "the installer ended with status $setup_status"
+window_of KVR305f1 >/dev/null || fail "Finish did not start KVR305"
+beside "$helper" close KVR305f1 >/dev/null
+timeout 30 sh -c 'while xdotool search --name "^KVR305f1\$" >/dev/null; do sleep 0.5; done' ||
+    fail "the started KVR305 did not end"
+rm "$drive_c/setup.exe" "$drive_c/next-setup.exe"
+
+# Removal as Apps & features does it, with the quiet command it was given.
+# The uninstaller hands the removal of itself and its folder to a copy of
+# itself in %TEMP%: the runner waits for all of Wine, so for the copy too.
 echo "Uninstalling"
-"$wine" "C:\\$program_files\\KVR305\\Uninstall.exe" /S || fail "the uninstaller exited with $?"
+"$wine" "$helper" run "$quiet_uninstall" || fail "the uninstaller exited with $?"
 
 [ -e "$install_dir" ] && fail "C:\\$program_files\\KVR305 is still there: $(ls -A "$install_dir")"
 [ -e "$link" ] && fail "the shortcut is still there"

@@ -5,6 +5,8 @@
 # file associations there), and Mono, Gecko and the menu builder are off.
 #
 # usage: wine.sh PROGRAM.exe [ARGUMENTS...]   run it, passing its exit status on
+#        wine.sh --beside PROGRAM.exe [ARGS]  the same while another program runs
+#                                             there: waits for this one alone
 #        wine.sh --new                        make a new prefix, removing any old one
 #        wine.sh --remove                     end Wine there and delete the prefix
 #
@@ -46,6 +48,11 @@ if [ "$(cat "$root/dpi")" != "$dpi" ]; then
 fi
 flock -u 9
 [ "${1:-}" = --new ] && exit 0
+
+if [ "${1:-}" = --beside ]; then
+    shift
+    exec wine "$@"
+fi
 
 # The program runs as a child so that, once it has ended, Wine's own
 # processes can be waited for too: when this script ends, nothing of the

@@ -1,0 +1,160 @@
+// What the desktop does to another program's windows and files, for the tests
+// under Wine, from inside Windows: the taskbar restores a minimised window,
+// Windows tells where a window's client area lies on the screen, a screen
+// reader reads a window's controls, and a program that has a file open keeps
+// others from replacing it.
+//
+// usage: desktop_helper restore CAPTION   ShowWindow(SW_RESTORE) on the window
+//        desktop_helper close CAPTION     asks the window to close, as the taskbar's
+//                                         "Close window" does
+//        desktop_helper client CAPTION    prints "x y width height" of its client area
+//        desktop_helper controls CAPTION  prints "class|checked|text" for each control
+//        desktop_helper focus CAPTION     prints "class|checked|text" of the control
+//                                         with the keyboard focus in its thread
+//        desktop_helper lock PATH         holds PATH open, sharing nothing, until its
+//                                         input ends; prints "locked" once it has it
+//        desktop_helper run COMMAND_LINE  runs it as Apps & features runs an uninstall
+//                                         command, and exits with its status
+// Exit status 0, or 1 when there is no such window or file.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring Wide(const char *text)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::string Utf8(const std::wstring &text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);
+    return narrow;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[512]{};
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+void Print(HWND control)
+{
+    wchar_t className[64]{};
+    GetClassNameW(control, className, 64);
+    DWORD_PTR checked = 0;
+    if (_wcsicmp(className, L"Button") == 0)
+        SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &checked);
+    std::printf("%s|%u|%s\n", Utf8(className).c_str(), static_cast<unsigned>(checked), Utf8(TextOf(control)).c_str());
+}
+
+BOOL CALLBACK PrintControl(HWND control, LPARAM)
+{
+    if (IsWindowVisible(control))
+        Print(control);
+    return TRUE;
+}
+
+struct Search {
+    const std::wstring *caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
+{
+    auto *const search = reinterpret_cast<Search *>(parameter);
+    std::wstring text = TextOf(window);
+    text.erase(text.find_last_not_of(L' ') + 1);
+    if (IsWindowVisible(window) && text == *search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible top-level window of that caption: a program may keep hidden
+// ones of the same. NSIS ends its window's caption with a space.
+HWND VisibleWindow(const std::wstring &caption)
+{
+    Search search{&caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::string command = argv[1];
+    const std::wstring argument = Wide(argv[2]);
+
+    if (command == "lock") {
+        const HANDLE file = CreateFileW(argument.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 1;
+        std::puts("locked");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        CloseHandle(file);
+        return 0;
+    }
+
+    if (command == "run") {
+        // The command line exactly as given: no argument of it quoted again.
+        std::wstring commandLine = argument;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return 1;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 1;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return static_cast<int>(status);
+    }
+
+    const HWND window = VisibleWindow(argument);
+    if (!window)
+        return 1;
+    if (command == "restore") {
+        ShowWindow(window, SW_RESTORE);
+        std::puts("restored");
+    } else if (command == "close") {
+        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (command == "client") {
+        RECT client;
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    } else if (command == "controls") {
+        EnumChildWindows(window, PrintControl, 0);
+    } else if (command == "focus") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) || !thread.hwndFocus)
+            return 1;
+        Print(thread.hwndFocus);
+    } else {
+        return 2;
+    }
+    return 0;
+}
