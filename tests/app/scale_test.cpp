@@ -266,7 +266,10 @@ void ScaleTest::cellsLieOnTheirDots()
 void ScaleTest::cursorRingLiesOnTheLinesAroundItsDot()
 {
     if (ratio < 1)
-        QSKIP("below 1, Qt paints widgets at their full size");
+        QSKIP("the ring is checked from a scale of 1 up");
+    // Keys go to the active window; without a window manager, X makes a
+    // window active only when asked to.
+    window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const QImage before = Frame();
     const QPoint origin = ImageOrigin();

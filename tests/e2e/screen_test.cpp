@@ -546,6 +546,8 @@ void ScreenTest::dotCursorRingFollowsTheKeys()
     Cells stepped = gradient;
     StepRed(stepped);
     WAIT_COMPARE(DifferenceFrom(Screen(), stepped, ImageOrigin()), QString(), 10000);
+}
+
 void ScreenTest::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<QString>("clicked");
