@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 ensure_packages "${run_packages[@]}" "${test_packages[@]}" "${screen_test_packages[@]}" \
-    "${accessibility_test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}" \
+    "${accessibility_test_packages[@]}" "${wayland_test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}" \
     "${windows_download_packages[@]}"
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
