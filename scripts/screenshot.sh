@@ -39,7 +39,7 @@ case $platform in
 esac
 
 mkdir -p docs
-xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten tcp' sh -c '
+tests/xvfb.sh --screen 1280x1024x24 sh -c '
     output=$1
     shift
     "$@" & program=$!

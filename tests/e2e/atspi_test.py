@@ -2,7 +2,7 @@
 """The program as a screen reader meets it, through AT-SPI itself.
 
 Runs the real KVR305 with Qt's accessibility bridge on, in an X server and a
-D-Bus session of the test's own (xvfb-run and dbus-run-session around this
+D-Bus session of the test's own (tests/xvfb.sh and dbus-run-session around this
 script), and checks what an assistive technology sees and hears: the tree,
 the picture read dot by dot against a screen grab, the press action, the
 announcements and the focus going round with Tab.

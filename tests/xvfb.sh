@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs a command with DISPLAY set to an X server of its own. Xvfb itself
+# takes a display number that no other server holds (-displayfd), so tests
+# started together never share one, nor meet a server that is still going
+# away: xvfb-run looks for a free number first and takes it afterwards.
+# Usage: xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] COMMAND [ARGUMENT...]
+set -euo pipefail
+screen=1920x1200x24
+if [ "${1:-}" = --screen ]; then
+    screen=$2
+    shift 2
+fi
+
+log=$(mktemp)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp 2>"$log")
+server=$!
+stop_server() {
+    kill "$server" 2>/dev/null || true
+    # Gone before we are, so that whoever runs next finds the number free.
+    for _ in $(seq 50); do
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$log"
+}
+trap stop_server EXIT
+
+if ! read -r -t 30 number <&3; then
+    echo "xvfb.sh: Xvfb did not start:" >&2
+    cat "$log" >&2
+    exit 1
+fi
+exec 3<&-
+export DISPLAY=:$number
+status=0
+"$@" || status=$?
+exit $status
