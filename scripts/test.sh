@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds KVR305 with its tests and benchmark and runs every test, then does
 # the same in a second build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# The Windows program is cross-built first, for 64 and 32 bits, and packed
+# The Windows program is cross-built too, for 64 and 32 bits, and packed
 # into its installer and portable archive; its core's tests run under Wine
 # there; the Linux build then runs the real-window tests on it too, and
 # installs, starts and removes the packages.
+#
+# Much of the run waits rather than computes (Wine starting, the program
+# settling on screen, packages coming from the mirror), so the stages that
+# do not need each other's results overlap: the fresh-root tests run from
+# the start, the three builds side by side, and the sanitizer build
+# compiles, at the lowest priority, while the Linux tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -23,25 +29,88 @@ section_start=$SECONDS
 
 windows_builds=()
 for target in x86_64:win64 i686:win32; do
-    windows_build=$build_dir-${target#*:}
-    cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target%:*}.cmake" \
+    windows_builds+=("$PWD/$build_dir-${target#*:}")
+    cmake -S . -B "$build_dir-${target#*:}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target%:*}.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=ON >/dev/null
-    cmake --build "$windows_build" -j "$jobs"
-    # The downloads: the installer and the portable archive.
-    (cd "$windows_build" && cpack | grep 'generated\.$')
-    ctest --test-dir "$windows_build" --output-on-failure -j "$jobs"
-    windows_builds+=("$PWD/$windows_build")
-    section "Windows build and tests, ${target%:*}"
 done
-
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=ON \
     -DKVR305_WINDOWS_BUILDS="$(IFS=';'; echo "${windows_builds[*]}")" >/dev/null
-cmake --build "$build_dir" -j "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
-section "Linux build and tests, with the Windows programs' real-window tests"
 
-cmake -S . -B "$build_dir-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKVR305_SANITIZE=ON -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build_dir-sanitize" -j "$jobs"
+# Each stage in the background prints when it is done, with its own time.
+logs=$(mktemp -d)
+stage_pids=()
+stage_names=()
+stop_stages() {
+    local pid
+    for pid in "${stage_pids[@]}" "${fresh_roots:-}"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
+    rm -rf "$logs"
+}
+trap stop_stages EXIT
+start_stage() {
+    local name=$1
+    shift
+    (
+        SECONDS=0
+        status=0
+        "$@" >"$logs/$name" 2>&1 || status=$?
+        echo "== $name took $SECONDS s" >>"$logs/$name"
+        exit $status
+    ) &
+    stage_pids+=($!)
+    stage_names+=("$name")
+}
+# Waits for the stages started so far, printing each one's output in turn;
+# fails if any failed.
+finish_stages() {
+    local i failed=0
+    for i in "${!stage_pids[@]}"; do
+        wait "${stage_pids[$i]}" || failed=1
+        cat "$logs/${stage_names[$i]}"
+    done
+    stage_pids=()
+    stage_names=()
+    return $failed
+}
+
+windows_build() {
+    cmake --build "$1" -j "$jobs"
+    # The downloads: the installer and the portable archive.
+    (cd "$1" && cpack | grep 'generated\.$')
+    ctest --test-dir "$1" --output-on-failure -j "$jobs"
+}
+
+# The fresh Debian roots need nothing built here: bootstrapped, and the
+# program built in them from a clone, from the start. The Debian package's
+# tests in them come with the other Linux tests.
+start_stage "Fresh-root tests" ctest --test-dir "$build_dir" --output-on-failure -j 3 -L fresh_root
+fresh_roots=${stage_pids[0]}
+fresh_roots_name=${stage_names[0]}
+stage_pids=()
+stage_names=()
+
+start_stage "Windows build and tests, x86_64" windows_build "$build_dir-win64"
+start_stage "Windows build and tests, i686" windows_build "$build_dir-win32"
+start_stage "Linux build" cmake --build "$build_dir" -j "$jobs"
+finish_stages
+section "Windows and Linux builds, with the Windows tests"
+
+sanitizer_build() {
+    cmake -S . -B "$build_dir-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKVR305_SANITIZE=ON -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
+    nice -n 19 cmake --build "$build_dir-sanitize" -j "$jobs"
+}
+start_stage "Sanitizer build, beside the Linux tests" sanitizer_build
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE fresh_root
+section "Linux tests, with the Windows programs' real-window tests"
+finish_stages
 ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$jobs"
-section "Linux build and tests under the sanitizers"
+section "Linux tests under the sanitizers"
+
+stage_pids=("$fresh_roots")
+stage_names=("$fresh_roots_name")
+finish_stages
+fresh_roots=
+section "the rest of the fresh-root tests"
+echo "== The test command took $SECONDS s"

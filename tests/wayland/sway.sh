@@ -20,9 +20,13 @@ clean_up() {
 trap clean_up EXIT
 
 # No Xwayland: every client must speak Wayland. No bar, no wallpaper: the
-# output shows only the windows.
+# output shows only the windows. Borders but no title bars: a title bar is
+# 25 layout pixels high, which at a scale of 1.5 would put the window's
+# content half a device pixel down, and sway would blend every row of it
+# into the next, whatever the program drew.
 cat >"$runtime/config" <<'CONFIG'
 xwayland disable
+default_border pixel 2
 output * resolution 1920x1200 background #000000 solid_color
 CONFIG
 

@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -111,7 +110,8 @@ QString DifferenceAtZoom(const QImage &screen, const Cells &cells, QPoint origin
 }
 
 // Empty when every dot and every line along a row and a column of dots has
-// one size, and there are 128 and 64 dots.
+// one size, there are 128 and 64 dots, and they keep the pitch of 4 layout
+// pixels.
 QString UnevenDots(const QImage &screen, QPoint origin, double scale)
 {
     if (screen.isNull())
@@ -132,12 +132,27 @@ QString UnevenDots(const QImage &screen, QPoint origin, double scale)
         return words.join(QStringLiteral(", "));
     };
     if (row.dots.size() == reference::columns && column.dots.size() == reference::rows
-        && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines))
+        && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines)
+        && row.dots.front() + row.lines.front() == qRound(4 * scale))
         return {};
     return QStringLiteral("%1 x %2 dots, dot sizes {%3}, line sizes {%4}")
         .arg(row.dots.size())
         .arg(column.dots.size())
         .arg(sizes(row.dots + column.dots), sizes(row.lines + column.lines));
+}
+
+// The top-left corner of the first dot, looked for a few pixels around
+// where it should be: at a fractional scale the compositor rounds the
+// window's place to device pixels its own way.
+std::optional<QPoint> FirstDotNear(const QImage &screen, QPoint expected)
+{
+    const Rgb first = StartupCells()[0][0];
+    for (int y = expected.y() - 3; y <= expected.y() + 3; ++y)
+        for (int x = expected.x() - 3; x <= expected.x() + 3; ++x)
+            if (x > 0 && y > 0 && x < screen.width() && y < screen.height() && ColorAt(screen, x, y) == first
+                && ColorAt(screen, x - 1, y) != first && ColorAt(screen, x, y - 1) != first)
+                return QPoint(x, y);
+    return std::nullopt;
 }
 
 } // namespace
@@ -248,12 +263,19 @@ void WaylandTest::atOutputScale()
         StepRed(expected);
         QCOMPARE(Eventually([&] { return DifferenceAtZoom(Screen(scale), expected, origin, zoom); }), QString());
     } else {
-        // Qt 6.4 knows no fractional scale from the compositor: it draws at
-        // the next whole scale and sway shrinks the buffer, blending rows.
-        // From Qt 6.5 on it draws at the output's own scale.
-        if (QLibraryInfo::version() < QVersionNumber(6, 5))
-            QEXPECT_FAIL("1.5", "Qt before 6.5 leaves a fractional scale to the compositor, which blends", Continue);
-        const QString uneven = Eventually([&] { return UnevenDots(Screen(scale), origin, scale); });
+        // Qt 6.8 hears the fractional scale from the compositor and draws
+        // at it; Qt 6.4 draws at the next whole scale and leaves the rest to
+        // the compositor, which on Debian 12's sway samples the nearest
+        // pixels. Either way every dot and every line must keep one size.
+        const QString uneven = Eventually([&] {
+            const QImage screen = Screen(scale);
+            const std::optional<QPoint> found = FirstDotNear(screen, origin);
+            if (!found)
+                return QStringLiteral("no first dot of the start-up colour near device pixel (%1, %2)")
+                    .arg(origin.x())
+                    .arg(origin.y());
+            return UnevenDots(screen, *found, scale);
+        });
         qInfo("Qt %s at %g: %s", qVersion(), scale, uneven.isEmpty() ? "every dot and line of one size" : qPrintable(uneven));
         QCOMPARE(uneven, QString());
     }
