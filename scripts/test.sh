@@ -74,13 +74,6 @@ finish_stages() {
     return $failed
 }
 
-windows_build() {
-    cmake --build "$1" -j "$jobs"
-    # The downloads: the installer and the portable archive.
-    (cd "$1" && cpack | grep 'generated\.$')
-    ctest --test-dir "$1" --output-on-failure -j "$jobs"
-}
-
 # The fresh Debian roots need nothing built here: bootstrapped, and the
 # program built in them from a clone, from the start. The Debian package's
 # tests in them come with the other Linux tests.
@@ -90,11 +83,21 @@ fresh_roots_name=${stage_names[0]}
 stage_pids=()
 stage_names=()
 
-start_stage "Windows build and tests, x86_64" windows_build "$build_dir-win64"
-start_stage "Windows build and tests, i686" windows_build "$build_dir-win32"
-start_stage "Linux build" cmake --build "$build_dir" -j "$jobs"
+# One build at a time, as each takes every core; the Wine tests of a cross
+# build mostly wait for Wine, so they run while the next build compiles.
+for target in x86_64:win64 i686:win32; do
+    windows_build=$build_dir-${target#*:}
+    architecture=${target%:*}
+    cmake --build "$windows_build" -j "$jobs"
+    # The downloads: the installer and the portable archive.
+    (cd "$windows_build" && cpack | grep 'generated\.$')
+    section "Windows build, $architecture"
+    start_stage "Windows tests, $architecture" ctest --test-dir "$windows_build" --output-on-failure -j "$jobs"
+done
+cmake --build "$build_dir" -j "$jobs"
+section "Linux build"
 finish_stages
-section "Windows and Linux builds, with the Windows tests"
+section "the rest of the Windows tests"
 
 sanitizer_build() {
     cmake -S . -B "$build_dir-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -102,7 +105,9 @@ sanitizer_build() {
     nice -n 19 cmake --build "$build_dir-sanitize" -j "$jobs"
 }
 start_stage "Sanitizer build, beside the Linux tests" sanitizer_build
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE fresh_root
+# Most of these wait on Wine, an X server or apt far more than they compute:
+# twice as many at a time as there are cores.
+ctest --test-dir "$build_dir" --output-on-failure -j "$((2 * jobs))" -LE fresh_root
 section "Linux tests, with the Windows programs' real-window tests"
 finish_stages
 ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$jobs"

@@ -168,8 +168,12 @@ private slots:
     void atOutputScale();
 
 private:
-    // Starts the program at the output's scale and finds its picture.
+    // Starts the program at the output's scale and waits for its window.
     void Start(double scale);
+    // Where the picture starts on the output, in device pixels, as sway
+    // has the window now: a window just mapped may not have its final
+    // place yet, so every check asks again.
+    std::optional<QPoint> PictureOrigin(double scale);
     void Type(const QStringList &keys);
 
     QProcess program;
@@ -207,25 +211,28 @@ void WaylandTest::Start(double scale)
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
-    QJsonObject window;
     QElapsedTimer waiting;
     waiting.start();
-    while (window.isEmpty() && waiting.elapsed() < 30000 && program.state() == QProcess::Running) {
+    while (!PictureOrigin(scale) && waiting.elapsed() < 30000 && program.state() == QProcess::Running)
         QTest::qWait(200);
-        const std::optional<QByteArray> tree = Run(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"});
-        QVERIFY2(tree, "sway gave no tree");
-        window = WindowOf(QJsonDocument::fromJson(*tree).object(), program.processId());
-    }
-    QVERIFY2(!window.isEmpty(), "no window of the program appeared");
-    QCOMPARE(window.value("name").toString(), QString::fromLatin1(KVR305f1Caption));
+    QVERIFY2(PictureOrigin(scale), "no window of the program appeared");
+}
+
+std::optional<QPoint> WaylandTest::PictureOrigin(double scale)
+{
+    const std::optional<QByteArray> tree = Run(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"});
+    if (!tree)
+        return std::nullopt;
+    const QJsonObject window = WindowOf(QJsonDocument::fromJson(*tree).object(), program.processId());
+    if (window.value("name").toString() != QLatin1String(KVR305f1Caption))
+        return std::nullopt;
     // The content within the container, in the output's layout pixels.
     const QJsonObject outer = window.value("rect").toObject();
     const QJsonObject content = window.value("window_rect").toObject();
     const QPointF corner(outer.value("x").toInt() + content.value("x").toInt(),
                          outer.value("y").toInt() + content.value("y").toInt());
     origin = ((corner + QPointF(imgImPlace.iLeft, imgImPlace.iTop)) * scale).toPoint();
-    qInfo("window content at (%g, %g) of the output, picture from device pixel (%d, %d)", corner.x(), corner.y(),
-          origin.x(), origin.y());
+    return origin;
 }
 
 void WaylandTest::Type(const QStringList &keys)
@@ -252,8 +259,12 @@ void WaylandTest::atOutputScale()
     if (whole == scale) {
         // The lattice itself, each of its pixels a square of scale x scale.
         const int zoom = static_cast<int>(whole);
-        QCOMPARE(Eventually([&] { return DifferenceAtZoom(Screen(scale), StartupCells(), origin, zoom); }),
-                 QString());
+        const QString startup = Eventually([&] {
+            const std::optional<QPoint> at = PictureOrigin(scale);
+            return at ? DifferenceAtZoom(Screen(scale), StartupCells(), *at, zoom) : QStringLiteral("no window");
+        });
+        qInfo("picture from device pixel (%d, %d)", origin.x(), origin.y());
+        QCOMPARE(startup, QString());
         const QImage screen = Screen(scale);
         QCOMPARE(ColorAt(screen, origin.x(), origin.y()), reference::FromChannels(183, 151, 140));
 
@@ -268,6 +279,8 @@ void WaylandTest::atOutputScale()
         // the compositor, which on Debian 12's sway samples the nearest
         // pixels. Either way every dot and every line must keep one size.
         const QString uneven = Eventually([&] {
+            if (!PictureOrigin(scale))
+                return QStringLiteral("no window");
             const QImage screen = Screen(scale);
             const std::optional<QPoint> found = FirstDotNear(screen, origin);
             if (!found)
