@@ -8,9 +8,9 @@
 #
 # Much of the run waits rather than computes (Wine starting, the program
 # settling on screen, packages coming from the mirror), so the stages that
-# do not need each other's results overlap: the fresh-root tests run from
-# the start, the three builds side by side, and the sanitizer build
-# compiles, at the lowest priority, while the Linux tests run.
+# do not need each other's results overlap: the fresh-root tests and the
+# sanitizer build (at the lowest priority) run from the start, and each
+# cross build's Wine tests while the next build compiles.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -38,12 +38,11 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON -D
 
 # Each stage in the background prints when it is done, with its own time.
 logs=$(mktemp -d)
-stage_pids=()
-stage_names=()
+declare -A stage_pid=()
 stop_stages() {
     local pid
-    for pid in "${stage_pids[@]}" "${fresh_roots:-}"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    for pid in "${stage_pid[@]}"; do
+        kill "$pid" 2>/dev/null
     done
     rm -rf "$logs"
 }
@@ -58,33 +57,39 @@ start_stage() {
         echo "== $name took $SECONDS s" >>"$logs/$name"
         exit $status
     ) &
-    stage_pids+=($!)
-    stage_names+=("$name")
+    stage_pid[$name]=$!
 }
-# Waits for the stages started so far, printing each one's output in turn;
-# fails if any failed.
+# finish_stages NAME...: waits for those stages, printing each one's output
+# in turn; fails if any failed.
 finish_stages() {
-    local i failed=0
-    for i in "${!stage_pids[@]}"; do
-        wait "${stage_pids[$i]}" || failed=1
-        cat "$logs/${stage_names[$i]}"
+    local name failed=0
+    for name in "$@"; do
+        wait "${stage_pid[$name]}" || failed=1
+        unset "stage_pid[$name]"
+        cat "$logs/$name"
     done
-    stage_pids=()
-    stage_names=()
     return $failed
 }
 
 # The fresh Debian roots need nothing built here: bootstrapped, and the
 # program built in them from a clone, from the start. The Debian package's
 # tests in them come with the other Linux tests.
-start_stage "Fresh-root tests" ctest --test-dir "$build_dir" --output-on-failure -j 3 -L fresh_root
-fresh_roots=${stage_pids[0]}
-fresh_roots_name=${stage_names[0]}
-stage_pids=()
-stage_names=()
+fresh_roots="Fresh-root tests"
+start_stage "$fresh_roots" ctest --test-dir "$build_dir" --output-on-failure -j 3 -L fresh_root
+
+# The sanitizer build needs nothing else either: at the lowest priority it
+# takes only the processor time the rest leaves, whenever that is.
+sanitizer_build() {
+    cmake -S . -B "$build_dir-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKVR305_SANITIZE=ON -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
+    nice -n 19 cmake --build "$build_dir-sanitize" -j "$jobs"
+}
+sanitizer="Sanitizer build, at the lowest priority"
+start_stage "$sanitizer" sanitizer_build
 
 # One build at a time, as each takes every core; the Wine tests of a cross
 # build mostly wait for Wine, so they run while the next build compiles.
+windows_tests=()
 for target in x86_64:win64 i686:win32; do
     windows_build=$build_dir-${target#*:}
     architecture=${target%:*}
@@ -92,30 +97,23 @@ for target in x86_64:win64 i686:win32; do
     # The downloads: the installer and the portable archive.
     (cd "$windows_build" && cpack | grep 'generated\.$')
     section "Windows build, $architecture"
+    windows_tests+=("Windows tests, $architecture")
     start_stage "Windows tests, $architecture" ctest --test-dir "$windows_build" --output-on-failure -j "$jobs"
 done
 cmake --build "$build_dir" -j "$jobs"
 section "Linux build"
-finish_stages
+finish_stages "${windows_tests[@]}"
 section "the rest of the Windows tests"
 
-sanitizer_build() {
-    cmake -S . -B "$build_dir-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKVR305_SANITIZE=ON -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
-    nice -n 19 cmake --build "$build_dir-sanitize" -j "$jobs"
-}
-start_stage "Sanitizer build, beside the Linux tests" sanitizer_build
 # Most of these wait on Wine, an X server or apt far more than they compute:
 # twice as many at a time as there are cores.
 ctest --test-dir "$build_dir" --output-on-failure -j "$((2 * jobs))" -LE fresh_root
 section "Linux tests, with the Windows programs' real-window tests"
-finish_stages
+finish_stages "$sanitizer"
+section "the rest of the sanitizer build"
 ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$jobs"
 section "Linux tests under the sanitizers"
 
-stage_pids=("$fresh_roots")
-stage_names=("$fresh_roots_name")
-finish_stages
-fresh_roots=
+finish_stages "$fresh_roots"
 section "the rest of the fresh-root tests"
 echo "== The test command took $SECONDS s"
