@@ -52,8 +52,12 @@ start_stage() {
     shift
     (
         SECONDS=0
+        "$@" >"$logs/$name" 2>&1 &
+        command=$!
+        # Stopped because another stage failed: the command with it.
+        trap 'kill "$command" 2>/dev/null; exit 1' TERM
         status=0
-        "$@" >"$logs/$name" 2>&1 || status=$?
+        wait "$command" || status=$?
         echo "== $name took $SECONDS s" >>"$logs/$name"
         exit $status
     ) &
