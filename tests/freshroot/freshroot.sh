@@ -154,7 +154,10 @@ in_root() {
 # Starts an X server on a display number nobody holds; sets DISPLAY.
 start_x_server() {
     local work=$1 number
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # Made here, not by the background job's redirection, which may come
+    # after the first look at it.
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>>"$work/display" >"$work/xvfb.log" 2>&1 &
     x_server=$!
     for _ in $(seq 100); do
         number=$(head -n 1 "$work/display")
