@@ -14,6 +14,9 @@ screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # up with (its speech goes to the test's own server, not to a sound device).
 accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick
     orca x11-xkb-utils)
+# The native Wayland test: Qt's Wayland plugin, a headless compositor, its
+# screen grab and a virtual keyboard.
+wayland_test_packages=(qt6-wayland sway grim wtype)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,
@@ -41,7 +44,12 @@ ensure_packages() {
 
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages: ${missing[*]}" >&2
-        echo "Install them as root with: apt-get install ${missing[*]}" >&2
+        # The same install as root gets below, recommended packages left out.
+        if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+            echo "Install them as root with: dpkg --add-architecture i386 && apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+        else
+            echo "Install them as root with: apt-get install --no-install-recommends ${missing[*]}" >&2
+        fi
         exit 1
     fi
     echo "Installing ${missing[*]}"

@@ -1,10 +1,15 @@
-# Sourced by the tests that start from a just-bootstrapped Debian 12, as a
-# newcomer's machine would be: where the cached image is kept, how to unpack
-# a copy of it, run commands in it and see its windows on an X server of this
-# machine. Every mount lives in a mount namespace of its own, so none can
-# outlive the command that needed it, whatever way that command ends.
+# Sourced by the tests that start from a just-bootstrapped Debian, as a
+# newcomer's machine would be: where the cached image of each release is
+# kept, how to unpack a copy of it, run commands in it and see its windows on
+# an X server of this machine. Every mount lives in a mount namespace of its
+# own, so none can outlive the command that needed it, whatever way that
+# command ends.
+#
+# Each test names the release it bootstraps or uses (bookworm, trixie, ...)
+# in fresh_root_suite. Every release comes from the one mirror this
+# machine's apt uses for its own release, whichever that is.
 
-fresh_root_suite=bookworm
+fresh_root_suite=
 # Exit status ctest reads as "skipped".
 skipped=77
 
@@ -12,13 +17,27 @@ fresh_root_image() {
     echo "$1/freshroot/$fresh_root_suite-minbase.tar"
 }
 
-# The Debian mirror this machine's apt uses for the release itself, from its
+# The folder for the copies of that image that the tests unpack, each in a
+# work folder of its own: one folder a release, so that making one image
+# never touches the copies of another.
+fresh_root_copies() {
+    echo "$1/freshroot/$fresh_root_suite"
+}
+
+# This machine's own release, as apt's sources name it.
+host_suite() {
+    (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+}
+
+# The Debian mirror this machine's apt uses for its own release, from its
 # deb822 sources or from sources.list.
 host_mirror() {
-    local file
+    local file suite
+    suite=$(host_suite)
+    [ -n "$suite" ] || return 0
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
-        awk -v suite="$fresh_root_suite" '
+        awk -v suite="$suite" '
             function stanza_end() {
                 if (is_deb && has_suite && uri != "") { print uri; found = 1; exit }
                 is_deb = 0; has_suite = 0; uri = ""
@@ -31,7 +50,7 @@ host_mirror() {
     done
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -f "$file" ] || continue
-        awk -v suite="$fresh_root_suite" '
+        awk -v suite="$suite" '
             $1 == "deb" {
                 i = 2
                 if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
@@ -61,11 +80,11 @@ skip_unless_mirror_answers() {
     local mirror
     mirror=$(host_mirror | head -n 1)
     if [ -z "$mirror" ]; then
-        echo "skipped: no Debian $fresh_root_suite mirror in this machine's apt sources"
+        echo "skipped: no Debian mirror for this machine's release ($(host_suite)) in its apt sources"
         exit $skipped
     fi
     if ! with_retries mirror_answers "$mirror"; then
-        echo "skipped: the Debian mirror $mirror does not answer"
+        echo "skipped: the Debian mirror $mirror does not answer for $fresh_root_suite"
         exit $skipped
     fi
 }
@@ -135,7 +154,10 @@ in_root() {
 # Starts an X server on a display number nobody holds; sets DISPLAY.
 start_x_server() {
     local work=$1 number
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # Made here, not by the background job's redirection, which may come
+    # after the first look at it.
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>>"$work/display" >"$work/xvfb.log" 2>&1 &
     x_server=$!
     for _ in $(seq 100); do
         number=$(head -n 1 "$work/display")

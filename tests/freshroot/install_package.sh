@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package on a fresh Debian 12: apt installs it with what it
-# depends on (and nothing it only recommends) into a copy of the bootstrapped
-# root, and the installed /usr/bin/KVR305 shows its window on this machine's
-# X server. This machine's own packages are left as they are.
+# install_package.sh BUILD_DIR SUITE: the Debian package built here on a
+# fresh Debian of release SUITE: apt installs it with what it depends on (and
+# nothing it only recommends) into a copy of the bootstrapped root, and the
+# installed /usr/bin/KVR305 shows its window on this machine's X server. This
+# machine's own packages are left as they are.
 set -euo pipefail
 source "$(dirname "$0")/freshroot.sh"
 build_dir=$(realpath "$1")
+fresh_root_suite=$2
 image=$(fresh_root_image "$build_dir")
 
 skip_unless_root_with_image "$image"
@@ -16,9 +18,12 @@ if [ ! -f "${debs[0]}" ]; then
 fi
 deb=${debs[0]}
 
-work=$(mktemp -d "$build_dir/freshroot/deb.XXXXXX")
+work=$(mktemp -d "$(fresh_root_copies "$build_dir")/deb.XXXXXX")
 root=$work/root
 trap clean_up EXIT
+# Held while the copy is in use: another image test leaves it alone.
+exec {copy_lock}>"$work/in-use"
+flock "$copy_lock"
 
 unpack_root "$image" "$root"
 cp "$deb" "$root/tmp/"

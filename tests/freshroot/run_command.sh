@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A newcomer's first command on a fresh Debian 12: in a copy of the
+# run_command.sh SOURCE_DIR BUILD_DIR root|newcomer SUITE: a newcomer's first
+# command on a fresh Debian of release SUITE: in a copy of the
 # bootstrapped root with only git installed, the checkout is cloned and the
 # README's run command must build the program and show its window on this
 # machine's X server.
@@ -12,6 +13,7 @@ source "$(dirname "$0")/freshroot.sh"
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 who=$3
+fresh_root_suite=$4
 image=$(fresh_root_image "$build_dir")
 
 skip_unless_root_with_image "$image"
@@ -23,9 +25,12 @@ if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; the
     echo "note: the clone holds commit $commit; changes not committed are not in it"
 fi
 
-work=$(mktemp -d "$build_dir/freshroot/run.XXXXXX")
+work=$(mktemp -d "$(fresh_root_copies "$build_dir")/run.XXXXXX")
 root=$work/root
 trap clean_up EXIT
+# Held while the copy is in use: another image test leaves it alone.
+exec {copy_lock}>"$work/in-use"
+flock "$copy_lock"
 
 unpack_root "$image" "$root"
 # The clone comes from a bundle of the checkout's commit: the checkout may be
@@ -105,16 +110,33 @@ newcomer)
         cat "$work/first.log" >&2
         exit 1
     fi
+    command=$(sed -n 's/^Install them as root with: //p' "$work/first.log")
     echo "as an ordinary user, the run command named: $packages"
-    install_named() {
-        in_root "$root" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $packages >/dev/null"
+    echo "and printed the command: $command"
+    # What the printed command would install against what the run command
+    # itself installs as root, where it leaves recommended packages out.
+    would_install() {
+        in_root "$root" root "$1" | sed -n 's/^Inst \([^ ]*\).*/\1/p' | sort
     }
-    needs_mirror "installing the named packages" install_named
+    root_installs=$(would_install "apt-get -s install --no-install-recommends $packages")
+    printed_installs=$(would_install "${command//apt-get install/apt-get -s install}")
+    if [ -z "$root_installs" ] || [ "$printed_installs" != "$root_installs" ]; then
+        echo "the printed command would install $(wc -w <<<"$printed_installs") packages, the run command as root $(wc -w <<<"$root_installs"):" >&2
+        diff <(echo "$root_installs") <(echo "$printed_installs") >&2 || true
+        exit 1
+    fi
+    echo "both install the same $(wc -w <<<"$root_installs") packages"
+    # Typed as printed; only the question apt asks is answered for the user.
+    echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90answer-yes"
+    install_named() {
+        in_root "$root" root "DEBIAN_FRONTEND=noninteractive $command >/dev/null"
+    }
+    needs_mirror "installing the named packages with the printed command" install_named
     start_program newcomer "cd kvr305 && exec scripts/run.sh" "$work/second.log"
     echo "with exactly those installed, it built and started KVR305"
     ;;
 *)
-    echo "usage: $0 SOURCE_DIR BUILD_DIR root|newcomer" >&2
+    echo "usage: $0 SOURCE_DIR BUILD_DIR root|newcomer SUITE" >&2
     exit 2
     ;;
 esac
