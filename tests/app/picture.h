@@ -54,25 +54,34 @@ inline bool ShowsGradient(const Cells &shown, int redSteps = 0)
     return true;
 }
 
-// Empty when the image shows exactly the picture of these cells from
-// origin on; otherwise the first pixel that differs.
-inline QString DifferenceFrom(const QImage &image, const Cells &cells, QPoint origin = {})
+// Empty when the width × height pixels of the image from origin on are
+// each what expected(x, y) gives; otherwise the first pixel that differs.
+template<typename Expected>
+QString DifferenceFrom(const QImage &image, QPoint origin, int width, int height, Expected expected)
 {
-    if (image.width() < origin.x() + iImWidth || image.height() < origin.y() + iImHeight)
+    if (image.width() < origin.x() + width || image.height() < origin.y() + height)
         return QStringLiteral("image of %1 x %2 too small").arg(image.width()).arg(image.height());
-    for (int y = 0; y < iImHeight; ++y) {
-        for (int x = 0; x < iImWidth; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const Rgb shown = ColorAt(image, origin.x() + x, origin.y() + y);
-            const Rgb expected = reference::PixelOf(cells, x, y);
-            if (shown != expected)
+            const Rgb wanted = expected(x, y);
+            if (shown != wanted)
                 return QStringLiteral("pixel (%1, %2) is %3, expected %4")
                     .arg(x)
                     .arg(y)
                     .arg(shown, 6, 16, QLatin1Char('0'))
-                    .arg(expected, 6, 16, QLatin1Char('0'));
+                    .arg(wanted, 6, 16, QLatin1Char('0'));
         }
     }
     return {};
+}
+
+// Empty when the image shows exactly the picture of these cells from
+// origin on; otherwise the first pixel that differs.
+inline QString DifferenceFrom(const QImage &image, const Cells &cells, QPoint origin = {})
+{
+    return DifferenceFrom(image, origin, iImWidth, iImHeight,
+                          [&cells](int x, int y) { return reference::PixelOf(cells, x, y); });
 }
 
 // A colour as the program names it to assistive technology.

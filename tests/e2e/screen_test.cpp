@@ -166,19 +166,8 @@ QString DifferenceWithRing(const QImage &image, const Cells &cells, QPoint origi
                            && y >= ring.iTop + ring.iThickness && y < ring.iTop + ring.iHeight - ring.iThickness;
         return inside && !inner;
     };
-    for (int y = 0; y < std::min(iImHeight, ring.iTop + ring.iHeight + 1); ++y) {
-        for (int x = 0; x < iImWidth; ++x) {
-            const Rgb shown = ColorAt(image, origin.x() + x, origin.y() + y);
-            const Rgb expected = onRing(x, y) ? Rgb{clCursorRing} : reference::PixelOf(cells, x, y);
-            if (shown != expected)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(shown, 6, 16, QLatin1Char('0'))
-                    .arg(expected, 6, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
+    return DifferenceFrom(image, origin, iImWidth, std::min(iImHeight, ring.iTop + ring.iHeight + 1),
+                          [&](int x, int y) { return onRing(x, y) ? Rgb{clCursorRing} : reference::PixelOf(cells, x, y); });
 }
 
 } // namespace

@@ -90,23 +90,9 @@ QString DifferenceAtZoom(const QImage &screen, const Cells &cells, QPoint origin
 {
     if (screen.isNull())
         return QStringLiteral("no screen grab");
-    if (zoom == 1)
-        return DifferenceFrom(screen, cells, origin);
-    if (screen.width() < origin.x() + zoom * iImWidth || screen.height() < origin.y() + zoom * iImHeight)
-        return QStringLiteral("grab of %1 x %2 too small").arg(screen.width()).arg(screen.height());
-    for (int y = 0; y < zoom * iImHeight; ++y) {
-        for (int x = 0; x < zoom * iImWidth; ++x) {
-            const Rgb shown = ColorAt(screen, origin.x() + x, origin.y() + y);
-            const Rgb expected = reference::PixelOf(cells, x / zoom, y / zoom);
-            if (shown != expected)
-                return QStringLiteral("device pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(shown, 6, 16, QLatin1Char('0'))
-                    .arg(expected, 6, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
+    // Pixels here are device pixels of the output.
+    return DifferenceFrom(screen, origin, zoom * iImWidth, zoom * iImHeight,
+                          [&](int x, int y) { return reference::PixelOf(cells, x / zoom, y / zoom); });
 }
 
 // Empty when every dot and every line along a row and a column of dots has
