@@ -37,7 +37,7 @@ DESCRIPTION = "A 128 × 64 colour dot-matrix display"
 SAMPLE_DOTS = [(0, 0), (1, 0), (0, 1), (1, 2), (64, 31), (127, 0), (0, 63), (127, 63)]
 TIMEOUT = 20
 # Qt gives its buttons the push-button role on every release; the library
-# names it: PUSH_BUTTON up to at-spi2-core 2.46 (Debian 12), "button" from
+# names it: "push button" up to at-spi2-core 2.46 (Debian 12), "button" from
 # 2.56 on (Debian 13).
 PUSH_BUTTON = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
 
