@@ -115,6 +115,12 @@ report() {
 }
 
 mkdir -m 700 "$work/home" "$work/runtime" "$work/tmp"
+# Fontconfig keeps a cache of the fonts for every program that draws text,
+# the system's or, where that is out of date, one in the user's home; it
+# writes it at the first start after fonts changed (a fresh machine's fonts
+# come in after fc-cache last ran there). Brought up to date first, as a
+# desktop keeps it, so that what is traced is the program's own doing.
+HOME="$work/home" fc-cache
 run_traced "$work/with-runtime" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" || status=1
 report "with a runtime folder" "$work/with-runtime" "$(findings "$work/with-runtime" '^$')"
 
