@@ -6,10 +6,8 @@
 run_packages=(cmake make g++ qt6-base-dev fonts-dejavu-core)
 # The libraries of the unit tests and the benchmarks.
 test_packages=(libgtest-dev libbenchmark-dev)
-# The real-window tests: a virtual X server, a mouse driver, X's C library,
-# and fontconfig's fc-cache, which the trace of what the program writes
-# brings the font cache up to date with first.
-screen_test_packages=(xvfb xauth xdotool libxcb1-dev fontconfig)
+# The real-window test: a virtual X server, a mouse driver and X's C library.
+screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # The screen-reader tests: a private D-Bus session with the accessibility bus
 # and registry, Debian's AT-SPI bindings for its Python, a screen grab, and
 # the screen reader itself, Orca, with the X keyboard tools it sets its key

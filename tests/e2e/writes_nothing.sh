@@ -24,14 +24,21 @@ bus_socket=${bus_socket%%,*}
 
 # Prints what the run traced to $1 wrote, created or connected to, leaving
 # out the changes the caller allows (an extended regular expression).
+# Fontconfig, under every program that draws text, keeps a shared cache of
+# the fonts: the system's, or where that is out of date one in the user's
+# home, and it rewrites it at a start after fonts changed (on a fresh
+# machine, whose fonts came after fc-cache last ran, even right after
+# fc-cache). That cache is fontconfig's, not the program's, and only it is
+# let pass.
+font_cache='"(/var/cache/fontconfig|'"$work"'/home/\.cache/fontconfig)(/|")'
 findings() {
     local trace=$1 allowed=$2
     local writes changes connections
     writes=$(grep -E '\b(open|openat|creat)\(' "$trace" \
         | grep -E 'O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)|creat\(' \
-        | grep -vE '= -1 ' | grep -vE '"/dev/' || true)
+        | grep -vE '= -1 ' | grep -vE '"/dev/' | grep -vE "$font_cache" || true)
     changes=$(grep -E '\b(mkdir|mkdirat|rename|renameat2?|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|truncate|mknod|mknodat|chmod|fchmodat)\(' "$trace" \
-        | grep -vE '= -1 ' | grep -vE "$allowed" || true)
+        | grep -vE '= -1 ' | grep -vE "$allowed" | grep -vE "$font_cache" || true)
     connections=$(grep -E '\bconnect\(' "$trace" \
         | grep -vE 'sun_path=@?"/tmp/\.X11-unix/X[0-9]+"' | grep -vF "sun_path=\"$bus_socket\"" \
         | grep -vE "$allowed" || true)
@@ -115,12 +122,6 @@ report() {
 }
 
 mkdir -m 700 "$work/home" "$work/runtime" "$work/tmp"
-# Fontconfig keeps a cache of the fonts for every program that draws text,
-# the system's or, where that is out of date, one in the user's home; it
-# writes it at the first start after fonts changed (a fresh machine's fonts
-# come in after fc-cache last ran there). Brought up to date first, as a
-# desktop keeps it, so that what is traced is the program's own doing.
-HOME="$work/home" fc-cache
 run_traced "$work/with-runtime" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" || status=1
 report "with a runtime folder" "$work/with-runtime" "$(findings "$work/with-runtime" '^$')"
 

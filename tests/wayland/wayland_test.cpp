@@ -279,7 +279,9 @@ void WaylandTest::atOutputScale()
         QCOMPARE(uneven, QString());
     }
 
-    Type({"-M", "ctrl", "-k", "q", "-m", "ctrl"});
+    // Ctrl held a moment before q, as a hand does: on a loaded machine the
+    // seat's new modifier state could otherwise come after the key.
+    Type({"-M", "ctrl", "-s", "100", "-k", "q", "-s", "100", "-m", "ctrl"});
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
