@@ -225,7 +225,9 @@ def main():
     program = subprocess.Popen([program_path], env=environment)
     try:
         pyatspi.Registry.registerEventListener(record, "object:", "focus:", "window:")
-        application = wait_for(find_application, "KVR305 appears on the accessibility bus")
+        # A first start on a fresh, busy machine (fonts to cache, the
+        # accessibility bus just started) has taken longer than 20 s.
+        application = wait_for(find_application, "KVR305 appears on the accessibility bus", seconds=60)
         if not application:
             return 1
         window = application.getChildAtIndex(0)
