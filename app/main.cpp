@@ -1,4 +1,5 @@
 #include "kvr305u1.h"
+#include "platformexit.h"
 #include "platformfailure.h"
 #include "utf8locale.h"
 
@@ -12,7 +13,12 @@ int main(int argc, char *argv[])
     platformFailure.Release();
 
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kvr305.KVR305"));
-    TKVR305f1 KVR305f1;
-    KVR305f1.show();
-    return application.exec();
+    int status = 0;
+    {
+        TKVR305f1 KVR305f1;
+        KVR305f1.show();
+        status = application.exec();
+    }
+    EndBeforePlatformTeardown(status);
+    return status;
 }
