@@ -279,9 +279,7 @@ void WaylandTest::atOutputScale()
         QCOMPARE(uneven, QString());
     }
 
-    // Ctrl held a moment before q, as a hand does: on a loaded machine the
-    // seat's new modifier state could otherwise come after the key.
-    Type({"-M", "ctrl", "-s", "100", "-k", "q", "-s", "100", "-m", "ctrl"});
+    Type({"-M", "ctrl", "-k", "q", "-m", "ctrl"});
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
