@@ -34,4 +34,11 @@ exec 3<&-
 export DISPLAY=:$number
 status=0
 "$@" || status=$?
+if [ $status -ne 0 ]; then
+    # For a failure that may be the server's: what it said, and whether its
+    # socket is still where clients look for it.
+    echo "xvfb.sh: the command failed with status $status on :$number; the socket file" \
+        "$( [ -S "/tmp/.X11-unix/X$number" ] && echo is there || echo is missing ); Xvfb said:" >&2
+    cat "$log" >&2
+fi
 exit $status

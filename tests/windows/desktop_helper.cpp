@@ -147,6 +147,10 @@ int main(int argc, char **argv)
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
     } else if (command == "controls") {
         EnumChildWindows(window, PrintControl, 0);
+    } else if (command == "foreground") {
+        // Status 0 once Windows' own activation has reached the window, which
+        // under Wine may come after the X server has given it the focus.
+        return GetForegroundWindow() == window ? 0 : 1;
     } else if (command == "focus") {
         GUITHREADINFO thread{};
         thread.cbSize = sizeof thread;

@@ -242,12 +242,13 @@ wait_for_control() {
         waited=$((waited + 1))
     done
 }
-# Typed at the window once it has the X focus (Wine activates the window
-# that takes it); pressed_window is the one it went to.
+# Typed at the window once it has the X focus and Wine has activated it
+# (on a busy machine that comes later, and a key typed between goes
+# nowhere); pressed_window is the one it went to.
 press_enter_in() {
     local tries=0
     pressed_window=$(window_of "$1") || fail "no window '$1'"
-    until [ "$(xdotool getwindowfocus)" = "$pressed_window" ]; do
+    until [ "$(xdotool getwindowfocus)" = "$pressed_window" ] && beside "$helper" foreground "$1" >/dev/null 2>&1; do
         [ $tries -lt 100 ] || fail "window '$1' does not take the focus"
         xdotool windowfocus "$pressed_window" 2>/dev/null || true
         sleep 0.1
