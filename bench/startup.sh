@@ -35,7 +35,7 @@ else
 fi
 
 server_log=$(mktemp)
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp 2>"$server_log")
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp -noreset 2>"$server_log")
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$server_log"; if $windows; then tests/wine/wine.sh --remove; fi' EXIT
 read -r display <&3

@@ -95,9 +95,11 @@ finish_stages() {
 
 # The fresh Debian roots need nothing built here: bootstrapped, and the
 # program built in them from a clone, from the start. The Debian package's
-# tests in them come with the other Linux tests.
+# tests in them (deb_fresh_root_*) need the package built here, and come
+# with the other Linux tests: the stages are chosen by name, not by the
+# freshroot label both carry.
 fresh_roots="Fresh-root tests"
-start_stage "$fresh_roots" ctest --test-dir "$build_dir" --output-on-failure -j 3 -L fresh_root
+start_stage "$fresh_roots" ctest --test-dir "$build_dir" --output-on-failure -j 3 -R '^fresh_root_'
 
 # The sanitizer build needs nothing else either: at the lowest priority it
 # takes only the processor time the rest leaves, whenever that is. It is
@@ -135,7 +137,7 @@ section "the rest of the Windows tests"
 
 # Most of these wait on Wine, an X server or apt far more than they compute:
 # twice as many at a time as there are cores.
-ctest --test-dir "$build_dir" --output-on-failure -j "$((2 * jobs))" -LE fresh_root
+ctest --test-dir "$build_dir" --output-on-failure -j "$((2 * jobs))" -E '^fresh_root_'
 section "Linux tests, with the Windows programs' real-window tests"
 finish_stages "$sanitizer"
 section "the rest of the sanitizer build"

@@ -3,6 +3,12 @@
 # takes a display number that no other server holds (-displayfd), so tests
 # started together never share one, nor meet a server that is still going
 # away: xvfb-run looks for a free number first and takes it afterwards.
+#
+# The server never resets (-noreset). By default an X server resets when its
+# last client leaves, and a client that connects during the reset is dropped
+# ("cannot open display"): a test whose first client (an accessibility bus
+# launcher, a program run before) has just left would lose the next one to
+# that, more often the busier the machine.
 # Usage: xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] COMMAND [ARGUMENT...]
 set -euo pipefail
 screen=1920x1200x24
@@ -12,7 +18,7 @@ if [ "${1:-}" = --screen ]; then
 fi
 
 log=$(mktemp)
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp 2>"$log")
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp -noreset 2>"$log")
 server=$!
 stop_server() {
     kill "$server" 2>/dev/null || true
@@ -35,9 +41,19 @@ export DISPLAY=:$number
 status=0
 "$@" || status=$?
 if [ $status -ne 0 ]; then
-    # For a failure that may be the server's: what it said, and whether its
-    # socket is still where clients look for it.
-    echo "xvfb.sh: the command failed with status $status on :$number; the socket file" \
+    # For a failure that may be the server's: whether it still runs and takes
+    # a new client, whether its socket is still where clients look for it,
+    # and what it said.
+    if ! kill -0 "$server" 2>/dev/null; then
+        answer="the server has ended"
+    elif command -v xdotool >/dev/null && ! timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; then
+        answer="the server runs but a new client could not connect"
+    elif command -v xdotool >/dev/null; then
+        answer="the server runs and a new client could connect"
+    else
+        answer="the server runs"
+    fi
+    echo "xvfb.sh: the command failed with status $status on :$number; $answer; the socket file" \
         "$( [ -S "/tmp/.X11-unix/X$number" ] && echo is there || echo is missing ); Xvfb said:" >&2
     cat "$log" >&2
 fi

@@ -157,7 +157,7 @@ start_x_server() {
     # Made here, not by the background job's redirection, which may come
     # after the first look at it.
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>>"$work/display" >"$work/xvfb.log" 2>&1 &
     x_server=$!
     for _ in $(seq 100); do
         number=$(head -n 1 "$work/display")

@@ -1,0 +1,23 @@
+# What ships, made a second time from the same commit in a folder of its own
+# and compared byte for byte with what this build and its cpack made; then
+# that folder made again at another version and time, which every artefact
+# must say.
+function(add_release_tests toolchain)
+    set(scratch ${CMAKE_BINARY_DIR}/reproduced)
+    add_test(NAME reproducible
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/reproducible.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+                ${scratch} ${toolchain} ${ARGN})
+    add_test(NAME version_in_every_artefact
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/checks/version.py ${scratch} ${toolchain}
+                4.5.6 1234567890)
+    set_tests_properties(reproducible PROPERTIES FIXTURES_SETUP reproduced TIMEOUT 600 LABELS packaging)
+    set_tests_properties(version_in_every_artefact PROPERTIES FIXTURES_REQUIRED reproduced TIMEOUT 600
+        LABELS packaging)
+endfunction()
+
+# Debian's hardening of the shipped binary, in optimised builds.
+find_program(HARDENING_CHECK hardening-check)
+if(NOT WIN32 AND HARDENING_CHECK AND NOT KVR305_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_test(NAME hardening COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/hardening.sh $<TARGET_FILE:KVR305>)
+    set_tests_properties(hardening PROPERTIES LABELS packaging)
+endif()
