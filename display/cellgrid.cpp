@@ -10,7 +10,7 @@ void TCellGrid::StartupFill()
             const std::uint8_t blue = RandomByte();
             const std::uint8_t green = RandomByte();
             const std::uint8_t red = RandomByte();
-            clColors[cx][cy] = RGBToColor(red, green, blue);
+            clColors[Column(cx)][Row(cy)] = RGBToColor(red, green, blue);
         }
     }
 }
@@ -21,7 +21,7 @@ void TCellGrid::GradientFill()
         for (int cy = 0; cy <= BARRY; ++cy) {
             const auto red = static_cast<std::uint8_t>(2 * cx);
             const auto green = static_cast<std::uint8_t>(4 * cy);
-            clColors[cx][cy] = RGBToColor(red, green, RandomByte());
+            clColors[Column(cx)][Row(cy)] = RGBToColor(red, green, RandomByte());
         }
     }
 }

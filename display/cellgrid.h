@@ -4,6 +4,7 @@
 #include "randomsource.h"
 
 #include <array>
+#include <cstddef>
 
 // Highest column and row index of the dot matrix.
 inline constexpr int BARRX = 127;
@@ -14,6 +15,17 @@ inline constexpr int iRowCount = BARRY + 1;
 
 // Indexed [cx][cy]: the 64 cells of a column lie together.
 using TCellColors = std::array<std::array<TColor, iRowCount>, iColumnCount>;
+
+// A column's or row's index into TCellColors, which std::array takes
+// unsigned; every cx and cy in the program is in range by construction.
+constexpr std::size_t Column(int cx)
+{
+    return static_cast<std::size_t>(cx);
+}
+constexpr std::size_t Row(int cy)
+{
+    return static_cast<std::size_t>(cy);
+}
 
 // The memory of the display: one colour per dot, changed only by whole-grid
 // operations that visit cx in the outer loop and cy in the inner loop, which
@@ -31,7 +43,7 @@ public:
     void Randomize();
 
     const TCellColors &Colors() const { return clColors; }
-    TColor CellColor(int cx, int cy) const { return clColors[cx][cy]; }
+    TColor CellColor(int cx, int cy) const { return clColors[Column(cx)][Row(cy)]; }
 
 private:
     std::uint8_t RandomByte() { return static_cast<std::uint8_t>(random.Random(256)); }

@@ -30,25 +30,31 @@ using TDotPairBytes = std::uint8_t __attribute__((vector_size(sizeof(TDotPair)))
 
 } // namespace
 
+namespace {
+
 // A redraw is bound by the number of stores: each pair of dots is one
-// 32-byte store per pixel row, built from the colours as they are and turned
-// into pixel words all eight at once (0x00BBGGRR lies in memory as R, G, B,
-// 0; the pixel word 0xFFRRGGBB as B, G, R, FF).
-void DrawGridPortably(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
+// 32-byte store per pixel row, built from the colours as they are. In canvas
+// order that is all (0x00BBGGRR lies in memory as R, G, B, 0); Qt's order
+// turns them into pixel words all eight at once (0xFFRRGGBB lies as B, G,
+// R, FF).
+template <TPixelOrder order>
+void DrawGridIn(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
 {
     static_assert(std::endian::native == std::endian::little);
     for (int cy = 0; cy <= BARRY; ++cy) {
         TPixelWord *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
         for (int cx = 0; cx < iColumnCount; cx += 2) {
-            const TColor left = clCellColor[cx][cy];
-            const TColor right = clCellColor[cx + 1][cy];
+            const TColor left = clCellColor[Column(cx)][Row(cy)];
+            const TColor right = clCellColor[Column(cx + 1)][Row(cy)];
             const TDotPair colours = {left, left, left, clWhite, right, right, right, clWhite};
-            TDotPairBytes bytes;
-            std::memcpy(&bytes, &colours, sizeof bytes);
-            bytes = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 18,
-                                            17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31);
-            TDotPair pair;
-            std::memcpy(&pair, &bytes, sizeof pair);
+            TDotPair pair = colours;
+            if constexpr (order == TPixelOrder::Rgb32) {
+                TDotPairBytes bytes;
+                std::memcpy(&bytes, &colours, sizeof bytes);
+                bytes = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
+                                                18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31);
+                std::memcpy(&pair, &bytes, sizeof pair);
+            }
             pair |= 0xFF000000u;
             TPixelWord *const dots = firstRow + cx * iDotPitch;
             std::memcpy(dots, &pair, sizeof pair);
@@ -56,6 +62,16 @@ void DrawGridPortably(const TCellColors &clCellColor, TPixelWord *pixels, std::s
             std::memcpy(dots + 2 * stride, &pair, sizeof pair);
         }
     }
+}
+
+} // namespace
+
+void DrawGridPortably(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride, TPixelOrder order)
+{
+    if (order == TPixelOrder::Rgba)
+        DrawGridIn<TPixelOrder::Rgba>(clCellColor, pixels, stride);
+    else
+        DrawGridIn<TPixelOrder::Rgb32>(clCellColor, pixels, stride);
 }
 
 namespace {
@@ -75,8 +91,8 @@ __attribute__((target("avx2"))) void DrawGridWithAvx2(const TCellColors &clCellC
     for (int cy = 0; cy <= BARRY; ++cy) {
         TPixelWord *const firstRow = pixels + static_cast<std::size_t>(cy * iDotPitch) * stride;
         for (int cx = 0; cx < iColumnCount; cx += 2) {
-            const __m256i left = _mm256_set1_epi32(static_cast<int>(clCellColor[cx][cy]));
-            const __m256i right = _mm256_set1_epi32(static_cast<int>(clCellColor[cx + 1][cy]));
+            const __m256i left = _mm256_set1_epi32(static_cast<int>(clCellColor[Column(cx)][Row(cy)]));
+            const __m256i right = _mm256_set1_epi32(static_cast<int>(clCellColor[Column(cx + 1)][Row(cy)]));
             const __m256i colours = _mm256_blend_epi32(left, right, 0xF0);
             const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(colours, swapRedAndBlue), opaque);
             const __m256i pair = _mm256_blend_epi32(words, white, 0x88);
@@ -124,16 +140,17 @@ void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t st
 
 } // namespace
 
-TDotSurface::TDotSurface(int iPictureWidth, int iPictureHeight)
+TDotSurface::TDotSurface(int iPictureWidth, int iPictureHeight, TPixelOrder pixelOrder)
     : iWidth(std::max(iPictureWidth, 0))
     , iHeight(std::max(iPictureHeight, 0))
-    , pixels(static_cast<std::size_t>(iWidth) * static_cast<std::size_t>(iHeight), PixelWordOf(clWhite))
+    , order(pixelOrder)
+    , pixels(static_cast<std::size_t>(iWidth) * static_cast<std::size_t>(iHeight), PixelWordOf(order, clWhite))
 {
 }
 
 void TDotSurface::DrawRect(int iX, int iY, TColor clDot)
 {
-    const TPixelWord dot = PixelWordOf(clDot);
+    const TPixelWord dot = PixelWordOf(order, clDot);
     const int right = std::min(iX + iDotSize, iWidth);
     const int bottom = std::min(iY + iDotSize, iHeight);
     for (int y = std::max(iY, 0); y < bottom; ++y) {
@@ -163,7 +180,8 @@ TDotSurface::TLatticeScale TDotSurface::LatticeScaleFor(double ratio)
 void TDotSurface::DrawScaled(TLatticeScale scale, TPixelWord *target, int iTargetWidth, int iTargetHeight) const
 {
     const auto stride = static_cast<std::size_t>(iTargetWidth);
-    std::fill(target, target + stride * static_cast<std::size_t>(std::max(iTargetHeight, 0)), PixelWordOf(clWhite));
+    std::fill(target, target + stride * static_cast<std::size_t>(std::max(iTargetHeight, 0)),
+              PixelWordOf(order, clWhite));
     for (int cy = 0; cy <= BARRY && cy * iDotPitch < iHeight; ++cy) {
         const int top = cy * scale.iPitch;
         const int bottom = std::min(top + scale.iDot, iTargetHeight);
@@ -186,11 +204,14 @@ void TDotSurface::DrawAll(const TCellColors &clCellColor)
     // with the white it has had since preparation: one pixel column more
     // than the grid spans.
     if (iWidth > iGridWidth && iHeight >= iGridHeight) {
-        DrawGrid(clCellColor, pixels.data(), static_cast<std::size_t>(iWidth));
+        if (order == TPixelOrder::Rgba)
+            DrawGridPortably(clCellColor, pixels.data(), static_cast<std::size_t>(iWidth), order);
+        else
+            DrawGrid(clCellColor, pixels.data(), static_cast<std::size_t>(iWidth));
         return;
     }
     // A surface too small for the grid gets what fits, dot by dot.
     for (int cx = 0; cx <= BARRX; ++cx)
         for (int cy = 0; cy <= BARRY; ++cy)
-            DrawRect(cx * iDotPitch, cy * iDotPitch, clCellColor[cx][cy]);
+            DrawRect(cx * iDotPitch, cy * iDotPitch, clCellColor[Column(cx)][Row(cy)]);
 }

@@ -14,9 +14,16 @@
 // preparation.
 //
 // Pixels are kept as the screen keeps them, so that showing the picture is
-// a plain copy: 32-bit words 0xFFRRGGBB, in rows top to bottom (Qt's RGB32).
-// The top byte is set: nothing that reads the words as alpha may see a
-// transparent pixel.
+// a plain copy, in rows top to bottom, in the order of bytes that screen
+// wants. The top byte, alpha where something reads one, is always set.
+enum class TPixelOrder {
+    // 32-bit words 0xFFRRGGBB: Qt's RGB32, a Windows DIB's.
+    Rgb32,
+    // Bytes red, green, blue, 255, as a canvas's ImageData holds them: on a
+    // little-endian machine the colour itself with the top byte set.
+    Rgba,
+};
+
 class TDotSurface
 {
 public:
@@ -28,6 +35,14 @@ public:
         return 0xFF000000u | __builtin_bswap32(clPixel) >> 8;
     }
     static constexpr TColor ColorOf(TPixelWord pixelWord) { return __builtin_bswap32(pixelWord << 8); }
+    static constexpr TPixelWord PixelWordOf(TPixelOrder order, TColor clPixel)
+    {
+        return order == TPixelOrder::Rgba ? 0xFF000000u | clPixel : PixelWordOf(clPixel);
+    }
+    static constexpr TColor ColorOf(TPixelOrder order, TPixelWord pixelWord)
+    {
+        return order == TPixelOrder::Rgba ? pixelWord & 0x00FFFFFFu : ColorOf(pixelWord);
+    }
 
     static constexpr int iDotPitch = 4;
     static constexpr int iDotSize = 3;
@@ -36,7 +51,7 @@ public:
     static constexpr int iGridHeight = iRowCount * iDotPitch - 1;
 
     // White from edge to edge.
-    TDotSurface(int iPictureWidth, int iPictureHeight);
+    TDotSurface(int iPictureWidth, int iPictureHeight, TPixelOrder order = TPixelOrder::Rgb32);
 
     void DrawRect(int iX, int iY, TColor clDot);
     // The same picture as DrawRect(4·cx, 4·cy, colour) for every cell.
@@ -66,7 +81,8 @@ public:
 
     int Width() const { return iWidth; }
     int Height() const { return iHeight; }
-    TColor Pixel(int x, int y) const { return ColorOf(pixels[Index(x, y)]); }
+    TPixelOrder Order() const { return order; }
+    TColor Pixel(int x, int y) const { return ColorOf(order, pixels[Index(x, y)]); }
 
     // Width() words per row, no padding, from the start of a cache line.
     const TPixelWord *Bits() const { return pixels.data(); }
@@ -80,5 +96,6 @@ private:
 
     int iWidth;
     int iHeight;
+    TPixelOrder order;
     std::vector<TPixelWord, TCacheLineAllocator<TPixelWord>> pixels;
 };

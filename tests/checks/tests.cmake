@@ -17,7 +17,7 @@ endfunction()
 
 # Debian's hardening of the shipped binary, in optimised builds.
 find_program(HARDENING_CHECK hardening-check)
-if(NOT WIN32 AND HARDENING_CHECK AND NOT KVR305_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(NOT WIN32 AND NOT EMSCRIPTEN AND HARDENING_CHECK AND NOT KVR305_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_test(NAME hardening COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/hardening.sh $<TARGET_FILE:KVR305>)
     set_tests_properties(hardening PROPERTIES LABELS packaging)
 endif()

@@ -121,7 +121,7 @@ TEST(CellGridTest, RedStepStepsEveryCellAsTheReferenceDoes)
     grid.RedStep();
     for (int cx = 0; cx <= BARRX; ++cx)
         for (int cy = 0; cy <= BARRY; ++cy)
-            ASSERT_EQ(grid.CellColor(cx, cy), reference::RedStepped(before[cx][cy])) << cx << "," << cy;
+            ASSERT_EQ(grid.CellColor(cx, cy), reference::RedStepped(before[Column(cx)][Row(cy)])) << cx << "," << cy;
 }
 
 struct RedStepCase {
@@ -172,7 +172,7 @@ TEST(CellGridTest, FiftyTwoRedStepsReturnEveryMultipleOfFiveAndSettleTheRest)
     int unchanged = 0;
     for (int cx = 0; cx <= BARRX; ++cx) {
         for (int cy = 0; cy <= BARRY; ++cy) {
-            const TColor was = before[cx][cy];
+            const TColor was = before[Column(cx)][Row(cy)];
             const TColor now = grid.CellColor(cx, cy);
             ASSERT_EQ(now & 0xFFFF00u, was & 0xFFFF00u);
             ASSERT_EQ(Red(now) % 5, 0);

@@ -1,5 +1,6 @@
 #include "dotsurface.h"
 #include "drawgrid.h"
+#include "reference.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TDotSurface DrawnDotByDot(const TCellColors &cells, int iWidth, int iHeight)
     TDotSurface surface(iWidth, iHeight);
     for (int cx = 0; cx <= BARRX; ++cx)
         for (int cy = 0; cy <= BARRY; ++cy)
-            surface.DrawRect(4 * cx, 4 * cy, cells[cx][cy]);
+            surface.DrawRect(4 * cx, 4 * cy, cells[Column(cx)][Row(cy)]);
     return surface;
 }
 
@@ -63,7 +64,7 @@ TEST(DotSurfaceTest, DotAtFindsTheDotUnderAPixelAndNoneOnLinesOrMargins)
             const auto dot = TDotSurface::DotAt(x, y);
             ASSERT_EQ(dot.has_value(), IsDotPixel(x, y) && x >= 0 && y >= 0) << x << "," << y;
             if (dot) {
-                ASSERT_EQ(surface.Pixel(x, y), cells[dot->cx][dot->cy]) << x << "," << y;
+                ASSERT_EQ(surface.Pixel(x, y), cells[Column(dot->cx)][Row(dot->cy)]) << x << "," << y;
             }
         }
     }
@@ -120,7 +121,7 @@ TEST_P(LatticeScaleTest, DotAtAgreesWithTheLatticeDrawnAtThatScale)
                 continue;
             }
             const TColor shown = TDotSurface::ColorOf(scaled[static_cast<std::size_t>(y * width + x)]);
-            ASSERT_EQ(shown, dot ? cells[dot->cx][dot->cy] : clWhite) << x << "," << y;
+            ASSERT_EQ(shown, dot ? cells[Column(dot->cx)][Row(dot->cy)] : clWhite) << x << "," << y;
         }
     }
     const auto last = TDotSurface::DotAt(scale, BARRX * scale.iPitch + scale.iDot - 1, BARRY * scale.iPitch);
@@ -213,6 +214,58 @@ TEST(DotSurfaceTest, PortableRedrawGivesThePictureOfOneDrawRectPerCell)
     const TDotSurface expected = DrawnDotByDot(cells, iImWidth, iImHeight);
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), expected.Bits()));
 }
+
+// Each order's bytes in memory, against the reference's picture: the
+// whole-grid redraw, the dot-by-dot one of a surface too small for it, the
+// portable loop and the lattice drawn at twice the size.
+struct PixelOrderCase {
+    const char *name;
+    TPixelOrder order;
+    int red, green, blue, alpha; // byte offsets within a pixel
+};
+
+class PixelOrderTest : public testing::TestWithParam<PixelOrderCase> {};
+
+TEST_P(PixelOrderTest, EveryRedrawLaysThePixelsOutInTheSurfacesOrder)
+{
+    const PixelOrderCase c = GetParam();
+    const reference::Cells expected = reference::StartupCells();
+    const auto expectBytes = [&](const TDotSurface::TPixelWord *words, int width, int height, int shrink) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(words);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const reference::Rgb rgb = reference::PixelOf(expected, x / shrink, y / shrink);
+                const std::uint8_t *pixel = bytes + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                                                         + static_cast<std::size_t>(x));
+                ASSERT_EQ(pixel[c.red], reference::RedOf(rgb)) << x << "," << y;
+                ASSERT_EQ(pixel[c.green], reference::GreenOf(rgb)) << x << "," << y;
+                ASSERT_EQ(pixel[c.blue], reference::BlueOf(rgb)) << x << "," << y;
+                ASSERT_EQ(pixel[c.alpha], 255) << x << "," << y;
+            }
+        }
+    };
+    const TCellColors cells = StartupCells();
+    for (auto [w, h] : {std::pair{iImWidth, iImHeight}, {510, 254}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        TDotSurface surface(w, h, c.order);
+        surface.DrawAll(cells);
+        expectBytes(surface.Bits(), w, h, 1);
+    }
+    TDotSurface surface(iImWidth, iImHeight, c.order);
+    std::vector<TDotSurface::TPixelWord> portable(surface.Bits(), surface.Bits() + iImWidth * iImHeight);
+    DrawGridPortably(cells, portable.data(), iImWidth, c.order);
+    expectBytes(portable.data(), iImWidth, iImHeight, 1);
+
+    surface.DrawAll(cells);
+    std::vector<TDotSurface::TPixelWord> doubled(4 * iImWidth * iImHeight);
+    surface.DrawScaled({8, 6}, doubled.data(), 2 * iImWidth, 2 * iImHeight);
+    expectBytes(doubled.data(), 2 * iImWidth, 2 * iImHeight, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PixelOrderTest,
+                         testing::Values(PixelOrderCase{"Rgb32", TPixelOrder::Rgb32, 2, 1, 0, 3},
+                                         PixelOrderCase{"Rgba", TPixelOrder::Rgba, 0, 1, 2, 3}),
+                         [](const testing::TestParamInfo<PixelOrderCase> &testCase) { return testCase.param.name; });
 
 TEST(DotSurfaceTest, CornerPixelsShowTheirCellsOrStayWhite)
 {

@@ -9,7 +9,7 @@ add_executable(display_tests
 )
 target_link_libraries(display_tests PRIVATE display shell picture_reference project_defaults GTest::gtest_main)
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT EMSCRIPTEN)
     gtest_discover_tests(display_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS unit)
 
     # The core under valgrind: no invalid access, nothing of ours leaked.

@@ -1,5 +1,6 @@
 #include "reference.h"
 
+#include <cstddef>
 #include <random>
 
 namespace reference {
@@ -35,7 +36,7 @@ Cells StartupCells()
             const int blue = draw();
             const int green = draw();
             const int red = draw();
-            cells[column][row] = FromChannels(red, green, blue);
+            cells[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = FromChannels(red, green, blue);
         }
     }
     return cells;
@@ -69,7 +70,7 @@ Rgb PixelOf(const Cells &cells, int x, int y)
     const int row = y / 4;
     if (x < 0 || y < 0 || column >= columns || row >= rows || x % 4 == 3 || y % 4 == 3)
         return white;
-    return cells[column][row];
+    return cells[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
 }
 
 } // namespace reference
