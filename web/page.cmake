@@ -1,0 +1,17 @@
+# Makes index.html from its template: the window's caption as its title
+# (taken from the layout, so that the tab says it before the program runs)
+# and the program's script inline.
+file(STRINGS ${LAYOUT} caption_line REGEX "KVR305f1Caption\\[\\] = ")
+string(REGEX REPLACE ".*= \"([^\"]*)\".*" "\\1" KVR305_PAGE_TITLE "${caption_line}")
+if(KVR305_PAGE_TITLE STREQUAL "")
+    message(FATAL_ERROR "No KVR305f1Caption in ${LAYOUT}")
+endif()
+file(READ ${TEMPLATE} page)
+string(CONFIGURE "${page}" page @ONLY)
+file(READ ${SCRIPT} script)
+string(FIND "${script}" "</script" closing)
+if(NOT closing EQUAL -1)
+    message(FATAL_ERROR "${SCRIPT} would end its script element early")
+endif()
+string(REPLACE "{{{ SCRIPT }}}" "<script>\n${script}</script>" page "${page}")
+file(WRITE ${OUTPUT} "${page}")
