@@ -89,7 +89,6 @@ function startPage() {
     });
     describeCursor(page);
     page.form.hidden = false;
-    document.body.setAttribute('data-started', '1');
 }
 
 function hasCursorFocus(page) {
@@ -107,6 +106,8 @@ function paint(page) {
     var bytes = _ShownPicture(width, height, window.devicePixelRatio, hasCursorFocus(page) ? 1 : 0);
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, bytes, width * height * 4);
     page.canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    // Whoever waits for the picture (a test, a benchmark) sees it drawn.
+    document.body.setAttribute('data-painted', width + 'x' + height);
 }
 
 function followDeviceSize(page) {
@@ -190,10 +191,15 @@ function takeFocus(page) {
     var focused = document.activeElement;
     page.focusReturn = page.buttons.indexOf(focused) >= 0 ? focused : null;
     page.cell.focus();
+    // Not left to the focus event, which a browser whose window lacks the
+    // system's focus (a headless one) never sends.
+    cursorChanged(page);
 }
 
 function giveFocusBack(page) {
     (page.focusReturn || page.buttons[0]).focus();
+    page.tip.hidden = true;
+    paint(page);
 }
 
 function cursorKey(page, event) {

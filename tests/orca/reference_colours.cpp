@@ -4,6 +4,7 @@
 // step.
 #include "reference.h"
 
+#include <cstddef>
 #include <cstdio>
 
 int main()
@@ -12,7 +13,7 @@ int main()
     for (int presses = 0; presses <= 2; ++presses) {
         for (int column = 0; column < reference::columns; ++column) {
             for (int row = 0; row < reference::rows; ++row) {
-                const reference::Rgb colour = cells[column][row];
+                const reference::Rgb colour = cells[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
                 std::printf("%d %d %d %d %d %d\n", presses, column, row, reference::RedOf(colour),
                             reference::GreenOf(colour), reference::BlueOf(colour));
             }
