@@ -35,6 +35,12 @@ windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
 # unzip and Python (which reads the Start-menu shortcut).
 windows_download_packages=(nsis unzip python3)
 
+# The page: Debian's emscripten and node to build it and run the core's
+# tests; Chromium to open it (and the browsers' tests: Firefox ESR too, and
+# the system's Python that drives them); zip for the archive to host.
+web_packages=(emscripten nodejs cmake make)
+web_test_packages=(chromium firefox-esr python3 zip)
+
 ensure_packages() {
     local missing=() package
     for package in "$@"; do

@@ -5,7 +5,9 @@
 # into its installer and portable archive, and its installer made once more
 # one version on for the upgrade test; its core's tests run under Wine
 # there; the Linux build then runs the real-window tests on it too, and
-# installs, upgrades, starts and removes the packages.
+# installs, upgrades, starts and removes the packages. The page for the web
+# browser is built with emscripten and tested under node, in Chromium and in
+# Firefox.
 #
 # Much of the run waits rather than computes (Wine starting, the program
 # settling on screen, packages coming from the mirror), so the stages that
@@ -24,7 +26,7 @@ fi
 
 ensure_packages "${run_packages[@]}" "${test_packages[@]}" "${screen_test_packages[@]}" \
     "${accessibility_test_packages[@]}" "${wayland_test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}" \
-    "${windows_download_packages[@]}"
+    "${windows_download_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}"
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
@@ -115,6 +117,16 @@ sanitizer_build() {
 sanitizer="Sanitizer build, at the lowest priority"
 start_stage "$sanitizer" sanitizer_build
 
+# The page needs nothing else either: built with emscripten and tested under
+# node and in the browsers, at a low priority beside the native builds.
+web_stage() {
+    emcmake cmake -S . -B "$build_dir-web" -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON >/dev/null
+    nice -n 10 cmake --build "$build_dir-web" -j "$jobs"
+    ctest --test-dir "$build_dir-web" --output-on-failure -j "$jobs" -L web
+}
+web="The page's build and tests"
+start_stage "$web" web_stage
+
 # One build at a time, as each takes every core; the Wine tests of a cross
 # build mostly wait for Wine, so they run while the next build compiles.
 windows_tests=()
@@ -143,6 +155,9 @@ finish_stages "$sanitizer"
 section "the rest of the sanitizer build"
 ctest --test-dir "$build_dir-sanitize" --output-on-failure -j "$jobs"
 section "Linux tests under the sanitizers"
+
+finish_stages "$web"
+section "the rest of the page's tests"
 
 finish_stages "$fresh_roots"
 section "the rest of the fresh-root tests"
