@@ -18,10 +18,10 @@ set_tests_properties(display_tests PROPERTIES LABELS "web;unit" TIMEOUT 300
 
 # The colours the reference says the dots show, for the browsers' tests:
 # worked out under node by the reference, not by the page.
-add_executable(web_reference_colours ../orca/reference_colours.cpp)
+add_executable(web_reference_colours orca/reference_colours.cpp)
 target_link_libraries(web_reference_colours PRIVATE picture_reference project_defaults)
 target_link_options(web_reference_colours PRIVATE -sENVIRONMENT=node)
-set(reference_colours ${CMAKE_CURRENT_BINARY_DIR}/reference_colours.txt)
+set(reference_colours ${CMAKE_CURRENT_BINARY_DIR}/web_reference_colours.txt)
 add_test(NAME web_reference_colours
     COMMAND sh -c "\"$0\" --no-experimental-fetch \"$1\" > \"$2\"" ${NODE}
             $<TARGET_FILE:web_reference_colours> ${reference_colours})
@@ -29,16 +29,15 @@ set_tests_properties(web_reference_colours PROPERTIES FIXTURES_SETUP web_referen
 
 # The page in Debian's Chromium at the screens' ratios and the browser's
 # zooms, and in Firefox ESR; their screenshots stay in the build folder.
-find_program(SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 find_program(CHROMIUM chromium)
 find_program(FIREFOX firefox-esr)
-set(screenshots ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
+set(screenshots ${CMAKE_CURRENT_BINARY_DIR}/web/screenshots)
 file(MAKE_DIRECTORY ${screenshots})
 set(page ${KVR305_PAGE_DIR}/index.html)
 function(add_page_test browser ratio zoom)
     string(REPLACE "." "_" name "page_${browser}_ratio_${ratio}_zoom_${zoom}")
     add_test(NAME ${name}
-        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/page_test.py ${browser} ${ratio} ${zoom} ${page}
+        COMMAND ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.py ${browser} ${ratio} ${zoom} ${page}
                 ${reference_colours} ${screenshots})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED web_reference LABELS web TIMEOUT 300)
 endfunction()
