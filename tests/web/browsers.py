@@ -34,6 +34,20 @@ def wait_until(condition, what, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
+def end_browser(process, ask_to_close, profile):
+    """Asks the browser to close, ends it if it will not, removes its profile."""
+    try:
+        ask_to_close()
+    except (BrowserError, OSError):
+        pass
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
 class Chromium:
     """Headless Chromium at a device scale factor and a default zoom, spoken
     to over --remote-debugging-pipe: NUL-terminated JSON on fds 3 and 4."""
@@ -70,11 +84,16 @@ class Chromium:
         self.buffer = b""
         self.next_id = 0
         self.events = []
-        targets = self.call("Target.getTargets")["targetInfos"]
-        page = next(t for t in targets if t["type"] == "page")
-        self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
-        self.call("Page.enable", session=True)
-        self.call("Runtime.enable", session=True)
+        try:
+            targets = self.call("Target.getTargets")["targetInfos"]
+            page = next(t for t in targets if t["type"] == "page")
+            self.session = self.call("Target.attachToTarget", targetId=page["targetId"],
+                                     flatten=True)["sessionId"]
+            self.call("Page.enable", session=True)
+            self.call("Runtime.enable", session=True)
+        except BaseException:
+            self.close()
+            raise
 
     def _send(self, message):
         os.write(self.to_browser, json.dumps(message).encode() + b"\0")
@@ -142,18 +161,9 @@ class Chromium:
         return self.call("Accessibility.getFullAXTree", session=True)["nodes"]
 
     def close(self):
-        try:
-            self.call("Browser.close")
-        except (BrowserError, OSError):
-            pass
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_browser(self.process, lambda: self.call("Browser.close"), self.profile)
         os.close(self.to_browser)
         os.close(self.from_browser)
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
 class WebSocket:
@@ -311,16 +321,7 @@ class Firefox:
     accessibility_tree = None
 
     def close(self):
-        try:
-            self.call("browser.close")
-        except (BrowserError, OSError):
-            pass
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        end_browser(self.process, lambda: self.call("browser.close"), self.profile)
 
 
 def bidi_value(remote):
