@@ -324,10 +324,13 @@ void TImage::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect shown = event->rect() & view.rect();
     const qreal ratio = PaintedRatio();
-    if (ratio == 1.0 || !picture)
+    const QImage *scaledPicture = ratio == 1.0 || !picture ? nullptr : &ScaledPicture(ratio);
+    // Where the screen's resolution needs more memory than there is, the
+    // picture at least, pixel for pixel.
+    if (!scaledPicture || scaledPicture->isNull())
         painter.drawImage(shown.topLeft(), view, shown);
     else
-        painter.drawImage(shown, ScaledPicture(ratio),
+        painter.drawImage(shown, *scaledPicture,
                           QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
     if (hasFocus() && picture) {
         const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), cursor.Column(), cursor.Row());
@@ -348,7 +351,8 @@ const QImage &TImage::ScaledPicture(qreal ratio)
         scaled.setDevicePixelRatio(ratio);
         scaledIsCurrent = false;
     }
-    if (!scaledIsCurrent) {
+    // No image of that size could be had: null, and nothing drawn in it.
+    if (!scaledIsCurrent && !scaled.isNull()) {
         auto *const words = reinterpret_cast<TDotSurface::TPixelWord *>(scaled.bits());
         picture->DrawScaled(TDotSurface::LatticeScaleFor(ratio), words, scaled.width(), scaled.height());
         scaledIsCurrent = true;

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 
+#include <cmath>
 #include <cstdint>
 
 #if QT_CONFIG(xcb)
@@ -64,6 +65,10 @@ void TKVR305f1::PlaceOnScreen()
     // program keeps it at every scale; Qt places windows in its scaled
     // pixels, whole ones, which come as near as they can.
     const qreal ratio = screen()->devicePixelRatio();
+    // The program refuses such a scale before it makes the window; the
+    // window alone leaves its place to Qt then.
+    if (!std::isfinite(ratio) || ratio <= 0)
+        return;
     move(qRound(KVR305f1Place.iLeft / ratio), qRound(KVR305f1Place.iTop / ratio));
 }
 

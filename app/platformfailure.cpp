@@ -1,9 +1,10 @@
 #include "platformfailure.h"
 
+#include "standardstreams.h"
+
 #include <QList>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -70,9 +71,7 @@ void TPlatformFailureGuard::Release()
 void TPlatformFailureGuard::Handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtFatalMsg) {
-        const QByteArray line = QStringLiteral("KVR305: %1\n").arg(Reason(message)).toLocal8Bit();
-        std::fputs(line.constData(), stderr);
-        std::fflush(stderr);
+        WriteProblem(Reason(message));
         // Not exit(): the half-made application must not be torn down.
         std::_Exit(EXIT_FAILURE);
     }

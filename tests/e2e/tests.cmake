@@ -41,6 +41,13 @@ set_tests_properties(atspi_tests PROPERTIES TIMEOUT 180 LABELS "a11y;x11")
 add_test(NAME no_display COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/no_display.sh $<TARGET_FILE:KVR305>)
 set_tests_properties(no_display PROPERTIES LABELS unit)
 
+# Started with its standard streams closed or stuck, or at a scale no window
+# fits: the window all the same, or one line and status 1.
+add_test(NAME bad_starts
+    COMMAND ${XVFB} --screen 1920x1200x24
+            ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bad_start_test.py $<TARGET_FILE:KVR305>)
+set_tests_properties(bad_starts PROPERTIES TIMEOUT 300 LABELS x11)
+
 # What the program touches on the system, traced.
 find_program(STRACE strace)
 if(STRACE AND NOT KVR305_SANITIZE)

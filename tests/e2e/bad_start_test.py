@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Starts the program as cron, su or a launcher may: with its standard
+streams closed, standard error a pipe that nobody reads or that is full,
+no runtime folder (so Qt has a warning to write), or a scale factor it
+cannot honour. Each start either shows the window or ends at once with one
+line and status 1; none hangs, dies of a signal or sits there silent.
+
+Run with DISPLAY set to an X server of the test's own (tests/xvfb.sh).
+Usage: bad_start_test.py PROGRAM
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+program = sys.argv[1]
+work = tempfile.mkdtemp(prefix="kvr305-bad-start-")
+runtime = os.path.join(work, "runtime")
+os.mkdir(runtime, 0o700)
+
+
+def environment(**changes):
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    # Qt warns of a missing runtime folder and makes one in the temporary
+    # folder: this test's own.
+    env.pop("XDG_RUNTIME_DIR", None)
+    env["TMPDIR"] = work
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+def closing(*descriptors):
+    def close():
+        for descriptor in descriptors:
+            os.close(descriptor)
+    return close
+
+
+def full_pipe():
+    """A pipe whose reader reads nothing, filled to the last byte. Filled
+    through a file of its own opened non-blocking, so that the end the
+    program gets still blocks as an ordinary pipe does."""
+    reader, writer = os.pipe()
+    filler = os.open(f"/proc/self/fd/{writer}", os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(filler, b"x" * 65536)
+    except BlockingIOError:
+        pass
+    # What room a whole page leaves, down to the byte.
+    try:
+        while True:
+            os.write(filler, b"x")
+    except BlockingIOError:
+        pass
+    os.close(filler)
+    return reader, writer
+
+
+def window_of(pid, seconds=30):
+    try:
+        found = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid), "--name", "^KVR305f1$"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=seconds, text=True)
+        return found.stdout.strip()
+    except subprocess.TimeoutExpired:
+        return ""
+
+
+failures = 0
+
+
+def report(ok, what, detail=""):
+    global failures
+    if ok:
+        print(f"ok: {what}{': ' + detail if detail else ''}")
+    else:
+        failures += 1
+        print(f"FAILED: {what}: {detail}", file=sys.stderr)
+
+
+def shows_its_window(what, env, stderr=None, preexec=None):
+    """The program started so shows its window and is still running."""
+    process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=stderr, preexec_fn=preexec)
+    try:
+        window = window_of(process.pid)
+        status = process.poll()
+        if window and status is None:
+            report(True, what, f"window {window}")
+        elif status is not None:
+            report(False, what, f"the program ended with {status} before showing its window")
+        else:
+            report(False, what, "no window in 30 s, the program still running")
+    finally:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+# Descriptors closed: the X connection must not become standard error.
+shows_its_window("standard input, output and error closed, no runtime folder", environment(),
+                 preexec=closing(0, 1, 2))
+shows_its_window("standard error closed, no runtime folder", environment(), preexec=closing(2))
+
+# Standard error a pipe whose reader has gone: SIGPIPE at the first warning.
+reader, writer = os.pipe()
+os.close(reader)
+shows_its_window("standard error a pipe without a reader, no runtime folder", environment(), stderr=writer)
+os.close(writer)
+
+# A full pipe: the first warning would block for good.
+reader, writer = full_pipe()
+shows_its_window("standard error a full pipe, no runtime folder", environment(), stderr=writer)
+os.close(writer)
+os.close(reader)
+
+# Scale factors that no window can be shown at: one line, status 1, and
+# soon (a hang is cut off). Qt leaves a value that is not a number at 1.
+for factor in ["0", "-1", "-0.5", "nan", "inf", "-inf", "1000"]:
+    what = f"QT_SCALE_FACTOR={factor}"
+    try:
+        ended = subprocess.run([program], env=environment(XDG_RUNTIME_DIR=runtime, QT_SCALE_FACTOR=factor),
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        report(False, what, "still running after 30 s")
+        continue
+    lines = ended.stderr.splitlines()
+    ok = (ended.returncode == 1 and len(lines) == 1 and lines[0].startswith("KVR305: ")
+          and "QT_SCALE_FACTOR" in lines[0] and not ended.stdout)
+    report(ok, what, lines[0] if ok else f"status {ended.returncode}, stderr {ended.stderr!r}")
+shows_its_window("QT_SCALE_FACTOR=abc, not a number", environment(XDG_RUNTIME_DIR=runtime, QT_SCALE_FACTOR="abc"))
+
+subprocess.run(["rm", "-rf", work], check=True)
+print(f"{failures} failed" if failures else "all passed")
+sys.exit(1 if failures else 0)
