@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void OpenStandardStreams()
@@ -27,23 +28,35 @@ void OpenStandardStreams()
             close(opened);
         }
     }
-    // What a window program writes to a pipe is a diagnostic: when nobody
-    // reads it any more, losing it is better than dying of SIGPIPE. Ignored
-    // rather than blocked, so that it holds for Qt's and the libraries'
-    // threads too; the program starts no other program that would inherit it.
+    // What a window program writes to standard error is a diagnostic: when
+    // nobody reads it any more, losing it is better than dying of SIGPIPE.
+    // Ignored rather than blocked, so that it holds in every thread, also for
+    // the libraries that write there themselves (fontconfig does); the
+    // program starts no other program that would inherit it.
     std::signal(SIGPIPE, SIG_IGN);
+    // Nor may a pipe that nobody empties, or a terminal held by Ctrl+S, hold
+    // the program up. O_NONBLOCK on the descriptor as it came would belong
+    // to the open file that the program shares with whoever started it (a
+    // terminal, the shell's pipe), and make their writes fail; the same pipe
+    // or terminal opened anew is a file of the program's own. A regular file
+    // never blocks; a socket cannot be opened anew, and only Qt's messages
+    // are kept from blocking there (WriteToStandardError).
+    struct stat stream {};
+    if (fstat(STDERR_FILENO, &stream) == 0 && (S_ISFIFO(stream.st_mode) || S_ISCHR(stream.st_mode))) {
+        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (own != -1) {
+            dup2(own, STDERR_FILENO);
+            close(own);
+        }
+    }
 }
 
 void WriteToStandardError(QByteArrayView text)
 {
-    // Not O_NONBLOCK on the descriptor: that flag belongs to the open file
-    // that this program shares with whoever started it (a terminal, the
-    // shell's pipe), and would make their writes fail. A pipe or terminal
-    // that has room for PIPE_BUF bytes takes that many without blocking;
-    // so the text goes in such pieces, each only once poll() says there is
-    // room, and whatever finds no room is dropped. Other writers to the same
-    // pipe could take the room in between; only Qt's messages come this way,
-    // from one handler at a time.
+    // Whatever standard error is: a pipe, terminal or socket that has room
+    // for PIPE_BUF bytes takes that many without blocking, so the text goes
+    // in such pieces, each only once poll() says there is room, and whatever
+    // finds no room is dropped.
     const char *data = text.data();
     qsizetype left = text.size();
     while (left > 0) {

@@ -10,6 +10,7 @@ Usage: bad_start_test.py PROGRAM
 """
 
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -111,17 +112,36 @@ shows_its_window("standard input, output and error closed, no runtime folder", e
                  preexec=closing(0, 1, 2))
 shows_its_window("standard error closed, no runtime folder", environment(), preexec=closing(2))
 
-# Standard error a pipe whose reader has gone: SIGPIPE at the first warning.
-reader, writer = os.pipe()
-os.close(reader)
-shows_its_window("standard error a pipe without a reader, no runtime folder", environment(), stderr=writer)
-os.close(writer)
+# Standard error a pipe whose reader has gone: SIGPIPE at the first warning;
+# a full pipe: the first warning would block for good. Written by Qt's
+# handler (the runtime folder's warning) and by a library on its own
+# (fontconfig, without its configuration).
+for warning, changes in [("no runtime folder", {}),
+                         ("no fontconfig configuration", {"XDG_RUNTIME_DIR": runtime,
+                                                          "FONTCONFIG_FILE": os.path.join(work, "none.conf")})]:
+    reader, writer = os.pipe()
+    os.close(reader)
+    shows_its_window(f"standard error a pipe without a reader, {warning}", environment(**changes), stderr=writer)
+    os.close(writer)
 
-# A full pipe: the first warning would block for good.
-reader, writer = full_pipe()
-shows_its_window("standard error a full pipe, no runtime folder", environment(), stderr=writer)
-os.close(writer)
-os.close(reader)
+    reader, writer = full_pipe()
+    shows_its_window(f"standard error a full pipe, {warning}", environment(**changes), stderr=writer)
+    os.close(writer)
+    os.close(reader)
+
+# A stream socket, as the journal gives services, that nobody reads: it
+# cannot be opened anew without blocking, and only Qt's messages are kept
+# from blocking there.
+ours, theirs = socket.socketpair()
+for chunk in (65536, 1):
+    try:
+        while True:
+            theirs.send(b"x" * chunk, socket.MSG_DONTWAIT)
+    except BlockingIOError:
+        pass
+shows_its_window("standard error a full socket, no runtime folder", environment(), stderr=theirs.fileno())
+ours.close()
+theirs.close()
 
 # Scale factors that no window can be shown at: one line, status 1, and
 # soon (a hang is cut off). Qt leaves a value that is not a number at 1.
