@@ -86,18 +86,25 @@ def report(ok, what, detail=""):
 
 
 def shows_its_window(what, env, stderr=None, preexec=None):
-    """The program started so shows its window and is still running."""
+    """The program started so shows its window, and still answers: the quit
+    key ends it as usual. (Qt maps the window before it first paints, and
+    what it writes on the way there may come after.)"""
     process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=stderr, preexec_fn=preexec)
     try:
         window = window_of(process.pid)
-        status = process.poll()
-        if window and status is None:
-            report(True, what, f"window {window}")
-        elif status is not None:
-            report(False, what, f"the program ended with {status} before showing its window")
-        else:
-            report(False, what, "no window in 30 s, the program still running")
+        if not window:
+            status = process.poll()
+            report(False, what, "no window in 30 s, the program still running" if status is None
+                   else f"the program ended with {status} before showing its window")
+            return
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "ctrl+q"], timeout=30,
+                       stderr=subprocess.DEVNULL)
+        try:
+            status = process.wait(15)
+            report(status == 0, what, f"window {window}, ended by the quit key with status {status}")
+        except subprocess.TimeoutExpired:
+            report(False, what, "the window shows, but the quit key did not end the program in 15 s")
     finally:
         process.terminate()
         try:
