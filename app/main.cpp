@@ -3,6 +3,7 @@
 #include "platformfailure.h"
 #include "scalefactor.h"
 #include "standardstreams.h"
+#include "typedkeys.h"
 #include "utf8locale.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     platformFailure.Release();
 
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kvr305.KVR305"));
+    TTypedKeys::Install();
     int status = 0;
     if (const QString problem = WindowSizeProblem(); !problem.isEmpty()) {
         WriteProblem(problem);

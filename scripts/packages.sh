@@ -2,8 +2,9 @@
 
 # To build and run the program: the compiler, CMake, Qt's headers and tools
 # (qt6-base-dev brings libqt6gui6, which holds Qt's X11 platform plugin and
-# the libraries it loads), and fonts for its captions.
-run_packages=(cmake make g++ qt6-base-dev fonts-dejavu-core)
+# the libraries it loads), XKB's part of X's C library, which the program
+# asks for a held key's repeats with, and fonts for its captions.
+run_packages=(cmake make g++ qt6-base-dev libxcb-xkb-dev fonts-dejavu-core)
 # The libraries of the unit tests and the benchmarks.
 test_packages=(libgtest-dev libbenchmark-dev)
 # The real-window test: a virtual X server, a mouse driver and X's C library.

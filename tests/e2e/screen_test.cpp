@@ -187,6 +187,7 @@ private slots:
     void clickStormLosesNoPress();
     void keyboard_data();
     void keyboard();
+    void typedSpacesLoseNoPress();
     void dotCursorRingFollowsTheKeys();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
@@ -501,6 +502,27 @@ void ScreenTest::keyboard()
         StepRed(expected);
         WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
     }
+}
+
+void ScreenTest::typedSpacesLoseNoPress()
+{
+    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    Xdotool({"windowfocus", "--sync", windowId});
+    Xdotool({"key", "Tab"});
+    QTest::qWait(200);
+    Xdotool({"key", "Tab"});
+    QTest::qWait(200);
+    // Faster than a person types, so that several presses and releases
+    // reach the X server within one of its milliseconds, with the same time
+    // stamp, as a held key's repeats do.
+    const int presses = 40;
+    QStringList keys{"key", "--delay", "0"};
+    for (int press = 0; press < presses; ++press)
+        keys << "space";
+    Xdotool(keys);
+    Cells expected = StartupCells();
+    StepRed(expected, presses);
+    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
 }
 
 void ScreenTest::dotCursorRingFollowsTheKeys()
