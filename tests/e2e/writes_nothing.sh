@@ -31,12 +31,15 @@ bus_socket=${bus_socket%%,*}
 # fc-cache). That cache is fontconfig's, not the program's, and only it is
 # let pass.
 font_cache='"(/var/cache/fontconfig|'"$work"'/home/\.cache/fontconfig)(/|")'
+# The program opens its own standard error anew, the pipe or terminal it
+# already writes to: no file of the system's.
+own_streams='"/proc/self/fd/[0-2]"'
 findings() {
     local trace=$1 allowed=$2
     local writes changes connections
     writes=$(grep -E '\b(open|openat|creat)\(' "$trace" \
         | grep -E 'O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)|creat\(' \
-        | grep -vE '= -1 ' | grep -vE '"/dev/' | grep -vE "$font_cache" || true)
+        | grep -vE '= -1 ' | grep -vE '"/dev/' | grep -vE "$font_cache" | grep -vE "$own_streams" || true)
     changes=$(grep -E '\b(mkdir|mkdirat|rename|renameat2?|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|truncate|mknod|mknodat|chmod|fchmodat)\(' "$trace" \
         | grep -vE '= -1 ' | grep -vE "$allowed" | grep -vE "$font_cache" || true)
     connections=$(grep -E '\bconnect\(' "$trace" \
