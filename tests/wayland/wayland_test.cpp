@@ -1,24 +1,24 @@
-// Runs the real program as a native Wayland client of a headless sway
-// (tests/wayland/sway.sh starts one for this test alone) and checks what the
-// compositor shows, grabbed with grim, at the output scales a desktop sets.
-// Keys come through the compositor's virtual keyboard (wtype), as from a
-// keyboard of the seat.
+// Runs the real program as a native Wayland client of a headless desktop
+// compositor (tests/wayland/desktop.sh starts one for this test alone and
+// says which in KVR305_COMPOSITOR), and checks what the compositor shows at
+// the output scales its settings offer. Each compositor is driven through
+// its own interfaces, as its desktop's tools drive it: sway through swaymsg,
+// grim and a virtual keyboard (wtype).
 //
 // On Wayland the compositor places the window, so the picture is looked for
-// where sway says the window's content lies, not at the layout's corner.
+// on the whole output, by its start-up colours.
 
+#include "dotcursor.h"
 #include "formlayout.h"
 #include "picture.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace picture;
@@ -32,9 +32,11 @@ QString ProgramUnderTest()
 }
 
 // The output of a helper program, or nothing when it failed.
-std::optional<QByteArray> Run(const QString &program, const QStringList &arguments)
+std::optional<QByteArray> Run(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess helper;
+    helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(program, arguments);
     if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
@@ -42,31 +44,86 @@ std::optional<QByteArray> Run(const QString &program, const QStringList &argumen
     return helper.readAllStandardOutput();
 }
 
-bool Sway(const QString &command)
+// What the test needs of a compositor. A key is named as X names it (Tab,
+// space, F6, Escape), with modifiers before it and a + (ctrl+q).
+class Compositor
 {
-    return Run(QStringLiteral("swaymsg"), {command}).has_value();
-}
+public:
+    virtual ~Compositor() = default;
+    // Its package's version, for the record of what was measured.
+    virtual QString Version() const = 0;
+    // Sets the output's scale to the one of its own settings nearest to
+    // SCALE, which it returns (GNOME's "175 %" is not 1.75), or 0 when
+    // the compositor refused.
+    virtual double SetScale(double scale) = 0;
+    // The whole output in device pixels.
+    virtual QImage Screen() = 0;
+    virtual bool Type(const QStringList &keys) = 0;
 
-// The whole output in device pixels. grim would otherwise render at the
-// integer scale wl_output announces (2 for 1.5) and resample the picture.
-QImage Screen(double scale)
-{
-    const std::optional<QByteArray> png = Run(QStringLiteral("grim"), {"-s", QString::number(scale), "-t", "png", "-"});
-    return png ? QImage::fromData(*png, "PNG") : QImage();
-}
-
-// The node of sway's tree that shows a window of process PID.
-QJsonObject WindowOf(const QJsonObject &node, qint64 pid)
-{
-    if (node.value("pid").toInteger() == pid && node.value("visible").toBool())
-        return node;
-    for (const char *children : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue child : node.value(children).toArray()) {
-            const QJsonObject found = WindowOf(child.toObject(), pid);
-            if (!found.isEmpty())
-                return found;
-        }
+protected:
+    static QString PackageVersion(const QString &package)
+    {
+        const auto version = Run(QStringLiteral("dpkg-query"), {"-W", "-f", "${Version}", package});
+        return package + QLatin1Char(' ') + (version ? QString::fromUtf8(*version) : QStringLiteral("?"));
     }
+};
+
+class Sway : public Compositor
+{
+public:
+    QString Version() const override { return PackageVersion(QStringLiteral("sway")); }
+    double SetScale(double wanted) override
+    {
+        scale = wanted;
+        return Run(QStringLiteral("swaymsg"), {QStringLiteral("output * scale %1").arg(wanted)}) ? wanted : 0;
+    }
+    QImage Screen() override
+    {
+        // grim would otherwise render at the whole scale wl_output announces
+        // (2 for 1.5) and resample the picture.
+        const auto png = Run(QStringLiteral("grim"), {"-s", QString::number(scale), "-t", "png", "-"});
+        return png ? QImage::fromData(*png, "PNG") : QImage();
+    }
+    bool Type(const QStringList &keys) override
+    {
+        QStringList arguments;
+        for (const QString &key : keys) {
+            QStringList parts = key.split(QLatin1Char('+'));
+            const QString last = parts.takeLast();
+            for (const QString &modifier : parts)
+                arguments << "-M" << modifier;
+            arguments << "-k" << last;
+            for (const QString &modifier : parts)
+                arguments << "-m" << modifier;
+            arguments << "-s" << "200";
+        }
+        return Run(QStringLiteral("wtype"), arguments).has_value();
+    }
+
+private:
+    double scale = 1;
+};
+
+std::unique_ptr<Compositor> CompositorNamed(const QString &name)
+{
+    if (name == QLatin1String("sway"))
+        return std::make_unique<Sway>();
+    return nullptr;
+}
+
+// Where only the compositor decides how the picture looks: a compositor
+// that offers clients no fractional scale has Qt draw at the next whole
+// scale and resamples the buffer itself. Empty where the picture on the
+// output is the program's to decide, and must be exact.
+QString OnlyCompositorDecides(const QString &name, const QString &version, double scale)
+{
+    const bool fractional = std::abs(scale - std::round(scale)) > 1e-6;
+    const QList<QStringView> numbers = QStringView(version).split(QLatin1Char(' ')).value(1).split(QLatin1Char('.'));
+    const int major = numbers.value(0).toInt();
+    const int minor = numbers.value(1).toInt();
+    if (name == QLatin1String("sway") && major == 1 && minor < 8 && fractional)
+        return QStringLiteral("sway %1.%2 offers no fractional scale to clients: Qt draws at 2 and sway samples "
+                              "the buffer down").arg(major).arg(minor);
     return {};
 }
 
@@ -84,13 +141,33 @@ QString Eventually(const std::function<QString()> &check)
     return said;
 }
 
+bool Near(Rgb shown, Rgb wanted, int tolerance)
+{
+    return std::abs(reference::RedOf(shown) - reference::RedOf(wanted)) <= tolerance
+           && std::abs(reference::GreenOf(shown) - reference::GreenOf(wanted)) <= tolerance
+           && std::abs(reference::BlueOf(shown) - reference::BlueOf(wanted)) <= tolerance;
+}
+
+// The top-left corner of the picture's first dot: the topmost, then
+// leftmost pixel of its colour (within TOLERANCE, where a compositor
+// blends) whose neighbours to the left and above are not, and whose
+// neighbour below is.
+std::optional<QPoint> FirstDot(const QImage &screen, const Cells &cells, int tolerance = 0)
+{
+    const Rgb first = cells[0][0];
+    for (int y = 1; y + 1 < screen.height(); ++y)
+        for (int x = 1; x + 1 < screen.width(); ++x)
+            if (Near(ColorAt(screen, x, y), first, tolerance) && !Near(ColorAt(screen, x - 1, y), first, tolerance)
+                && !Near(ColorAt(screen, x, y - 1), first, tolerance) && Near(ColorAt(screen, x, y + 1), first, tolerance)
+                && Near(ColorAt(screen, x + 1, y), first, tolerance))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
 // The picture drawn at a whole-number zoom: every pixel of the lattice a
 // square of zoom x zoom device pixels.
 QString DifferenceAtZoom(const QImage &screen, const Cells &cells, QPoint origin, int zoom)
 {
-    if (screen.isNull())
-        return QStringLiteral("no screen grab");
-    // Pixels here are device pixels of the output.
     return DifferenceFrom(screen, origin, zoom * iImWidth, zoom * iImHeight,
                           [&](int x, int y) { return reference::PixelOf(cells, x / zoom, y / zoom); });
 }
@@ -100,12 +177,10 @@ QString DifferenceAtZoom(const QImage &screen, const Cells &cells, QPoint origin
 // pixels.
 QString UnevenDots(const QImage &screen, QPoint origin, double scale)
 {
-    if (screen.isNull())
-        return QStringLiteral("no screen grab");
     const int width = qRound(iImWidth * scale);
     const int height = qRound(iImHeight * scale);
-    const Runs row = RunsAlong(screen, origin + QPoint(0, 2), QPoint(1, 0), width);
-    const Runs column = RunsAlong(screen, origin + QPoint(2, 0), QPoint(0, 1), height);
+    const Runs row = RunsAlong(screen, origin + QPoint(0, 1), QPoint(1, 0), width);
+    const Runs column = RunsAlong(screen, origin + QPoint(1, 0), QPoint(0, 1), height);
     auto sizes = [](const QList<int> &lengths) {
         QList<int> distinct;
         for (int length : lengths)
@@ -127,18 +202,41 @@ QString UnevenDots(const QImage &screen, QPoint origin, double scale)
         .arg(sizes(row.dots + column.dots), sizes(row.lines + column.lines));
 }
 
-// The top-left corner of the first dot, looked for a few pixels around
-// where it should be: at a fractional scale the compositor rounds the
-// window's place to device pixels its own way.
-std::optional<QPoint> FirstDotNear(const QImage &screen, QPoint expected)
+// The picture as the program should show it: exact at a whole scale; at a
+// fractional one, the start-up colour on a lattice of even dots.
+QString PictureDifference(const QImage &screen, const Cells &cells, double scale, QPoint *origin)
 {
-    const Rgb first = StartupCells()[0][0];
-    for (int y = expected.y() - 3; y <= expected.y() + 3; ++y)
-        for (int x = expected.x() - 3; x <= expected.x() + 3; ++x)
-            if (x > 0 && y > 0 && x < screen.width() && y < screen.height() && ColorAt(screen, x, y) == first
-                && ColorAt(screen, x - 1, y) != first && ColorAt(screen, x, y - 1) != first)
-                return QPoint(x, y);
-    return std::nullopt;
+    if (screen.isNull())
+        return QStringLiteral("no screen grab");
+    const std::optional<QPoint> found = FirstDot(screen, cells);
+    if (!found)
+        return QStringLiteral("no dot of exactly the first dot's colour, with even edges");
+    *origin = *found;
+    const double whole = std::round(scale);
+    if (whole == scale)
+        return DifferenceAtZoom(screen, cells, *found, static_cast<int>(whole));
+    return UnevenDots(screen, *found, scale);
+}
+
+// The colour at the middle of dot (cx, cy), its lattice from ORIGIN at the
+// output's scale: what even a compositor that blends the edges leaves.
+Rgb DotMiddle(const QImage &screen, QPoint origin, double scale, int cx, int cy)
+{
+    const QPoint middle = origin + QPoint(qRound((4 * cx + 1) * scale), qRound((4 * cy + 1) * scale));
+    return ColorAt(screen, middle.x(), middle.y());
+}
+
+// Tooltips are the one thing on the screen in this colour (Qt's tooltip
+// base of its default palette): the bounding box of those pixels.
+QRect ToolTipArea(const QImage &screen)
+{
+    const Rgb tipColour = reference::FromChannels(0xff, 0xff, 0xdc);
+    QRect area;
+    for (int y = 0; y < screen.height(); y += 2)
+        for (int x = 0; x < screen.width(); x += 2)
+            if (ColorAt(screen, x, y) == tipColour)
+                area |= QRect(x, y, 1, 1);
+    return area;
 }
 
 } // namespace
@@ -154,23 +252,21 @@ private slots:
     void atOutputScale();
 
 private:
-    // Starts the program at the output's scale and waits for its window.
-    void Start(double scale);
-    // Where the picture starts on the output, in device pixels, as sway
-    // has the window now: a window just mapped may not have its final
-    // place yet, so every check asks again.
-    std::optional<QPoint> PictureOrigin(double scale);
+    void Start();
     void Type(const QStringList &keys);
 
+    QString name;
+    std::unique_ptr<Compositor> compositor;
     QProcess program;
-    QPoint origin;
 };
 
 void WaylandTest::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("SWAYSOCK"),
-             "no compositor: run this under tests/wayland/sway.sh");
-    QVERIFY2(Run(QStringLiteral("swaymsg"), {"-t", "get_version"}), "sway does not answer");
+    name = qEnvironmentVariable("KVR305_COMPOSITOR");
+    compositor = CompositorNamed(name);
+    QVERIFY2(compositor && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+             "no compositor: run this under tests/wayland/desktop.sh");
+    qInfo("%s, Qt %s", qPrintable(compositor->Version()), qVersion());
 }
 
 void WaylandTest::cleanup()
@@ -184,9 +280,8 @@ void WaylandTest::cleanup()
     }
 }
 
-void WaylandTest::Start(double scale)
+void WaylandTest::Start()
 {
-    QVERIFY(Sway(QStringLiteral("output * scale %1").arg(scale)));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     // The scale is the compositor's to tell, as on a desktop.
@@ -196,90 +291,112 @@ void WaylandTest::Start(double scale)
     program.setProgram(ProgramUnderTest());
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!PictureOrigin(scale) && waiting.elapsed() < 30000 && program.state() == QProcess::Running)
-        QTest::qWait(200);
-    QVERIFY2(PictureOrigin(scale), "no window of the program appeared");
-}
-
-std::optional<QPoint> WaylandTest::PictureOrigin(double scale)
-{
-    const std::optional<QByteArray> tree = Run(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"});
-    if (!tree)
-        return std::nullopt;
-    const QJsonObject window = WindowOf(QJsonDocument::fromJson(*tree).object(), program.processId());
-    if (window.value("name").toString() != QLatin1String(KVR305f1Caption))
-        return std::nullopt;
-    // The content within the container, in the output's layout pixels.
-    const QJsonObject outer = window.value("rect").toObject();
-    const QJsonObject content = window.value("window_rect").toObject();
-    const QPointF corner(outer.value("x").toInt() + content.value("x").toInt(),
-                         outer.value("y").toInt() + content.value("y").toInt());
-    origin = ((corner + QPointF(imgImPlace.iLeft, imgImPlace.iTop)) * scale).toPoint();
-    return origin;
 }
 
 void WaylandTest::Type(const QStringList &keys)
 {
-    QVERIFY2(Run(QStringLiteral("wtype"), keys), "wtype failed");
+    QVERIFY2(compositor->Type(keys), qPrintable(QStringLiteral("could not type %1").arg(keys.join(' '))));
 }
 
 void WaylandTest::atOutputScale_data()
 {
-    QTest::addColumn<double>("scale");
-    QTest::newRow("1") << 1.0;
-    QTest::newRow("2") << 2.0;
-    QTest::newRow("1.5") << 1.5;
+    QTest::addColumn<double>("wanted");
+    for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+        QTest::newRow(qPrintable(QString::number(scale))) << scale;
 }
 
 void WaylandTest::atOutputScale()
 {
-    QFETCH(double, scale);
-    Start(scale);
+    QFETCH(double, wanted);
+    const double scale = compositor->SetScale(wanted);
+    QVERIFY2(scale > 0, "the compositor took no such scale");
+    Start();
     if (QTest::currentTestFailed())
         return;
+    const QString onlyCompositor = OnlyCompositorDecides(name, compositor->Version(), scale);
 
-    const double whole = std::round(scale);
-    if (whole == scale) {
-        // The lattice itself, each of its pixels a square of scale x scale.
-        const int zoom = static_cast<int>(whole);
-        const QString startup = Eventually([&] {
-            const std::optional<QPoint> at = PictureOrigin(scale);
-            return at ? DifferenceAtZoom(Screen(scale), StartupCells(), *at, zoom) : QStringLiteral("no window");
+    // The start-up picture, once the window is up.
+    QPoint origin;
+    const QString startup = Eventually([&] {
+        if (program.state() != QProcess::Running)
+            return QStringLiteral("the program ended");
+        return PictureDifference(compositor->Screen(), StartupCells(), scale, &origin);
+    });
+    QImage screen = compositor->Screen();
+    qInfo("%s at %g, Qt %s: %s", qPrintable(name), scale, qVersion(),
+          startup.isEmpty() ? "the program's lattice" : qPrintable(startup));
+    // Wherever the picture is, blended or not, its first dot's middle
+    // keeps the start-up colour.
+    const std::optional<QPoint> near = FirstDot(screen, StartupCells(), 24);
+    QVERIFY2(near, "no window of the program appeared");
+    if (onlyCompositor.isEmpty())
+        QVERIFY2(startup.isEmpty(), qPrintable(startup));
+    else
+        qInfo("only the compositor decides here: %s", qPrintable(onlyCompositor));
+    if (!startup.isEmpty())
+        origin = *near;
+    const bool exact = startup.isEmpty();
+    auto dotsShow = [&](const Cells &cells) {
+        return Eventually([&]() -> QString {
+            const QImage shown = compositor->Screen();
+            if (shown.isNull())
+                return QStringLiteral("no screen grab");
+            if (exact && std::round(scale) == scale)
+                return DifferenceAtZoom(shown, cells, origin, static_cast<int>(scale));
+            for (int cx : {0, 1, 64, 127})
+                for (int cy : {0, 1, 32, 63})
+                    if (!Near(DotMiddle(shown, origin, scale, cx, cy), cells[cx][cy], exact ? 0 : 2))
+                        return QStringLiteral("dot (%1, %2) is %3, expected %4")
+                            .arg(cx)
+                            .arg(cy)
+                            .arg(DotMiddle(shown, origin, scale, cx, cy), 6, 16, QLatin1Char('0'))
+                            .arg(cells[cx][cy], 6, 16, QLatin1Char('0'));
+            return {};
         });
-        qInfo("picture from device pixel (%d, %d)", origin.x(), origin.y());
-        QCOMPARE(startup, QString());
-        const QImage screen = Screen(scale);
-        QCOMPARE(ColorAt(screen, origin.x(), origin.y()), reference::FromChannels(183, 151, 140));
+    };
+    QCOMPARE(dotsShow(StartupCells()), QString());
 
-        // The focus starts on Button1; Tab takes it to Quit, then Button2.
-        Type({"-k", "Tab", "-s", "200", "-k", "Tab", "-s", "200", "-k", "space"});
-        Cells expected = StartupCells();
-        StepRed(expected);
-        QCOMPARE(Eventually([&] { return DifferenceAtZoom(Screen(scale), expected, origin, zoom); }), QString());
-    } else {
-        // Qt 6.8 hears the fractional scale from the compositor and draws
-        // at it; Qt 6.4 draws at the next whole scale and leaves the rest to
-        // the compositor, which on Debian 12's sway samples the nearest
-        // pixels. Either way every dot and every line must keep one size.
-        const QString uneven = Eventually([&] {
-            if (!PictureOrigin(scale))
-                return QStringLiteral("no window");
-            const QImage screen = Screen(scale);
-            const std::optional<QPoint> found = FirstDotNear(screen, origin);
-            if (!found)
-                return QStringLiteral("no first dot of the start-up colour near device pixel (%1, %2)")
-                    .arg(origin.x())
-                    .arg(origin.y());
-            return UnevenDots(screen, *found, scale);
-        });
-        qInfo("Qt %s at %g: %s", qVersion(), scale, uneven.isEmpty() ? "every dot and line of one size" : qPrintable(uneven));
-        QCOMPARE(uneven, QString());
-    }
+    // The focus starts on Button1; Tab takes it to Quit, then Button2.
+    Type({"Tab", "Tab", "space"});
+    Cells stepped = StartupCells();
+    StepRed(stepped);
+    QCOMPARE(dotsShow(stepped), QString());
 
-    Type({"-M", "ctrl", "-k", "q", "-m", "ctrl"});
+    // F6 takes the keyboard into the picture: the ring goes round the
+    // first dot, and the tip shows beside it.
+    Type({"F6"});
+    const QPoint dot = origin + QPoint(qRound(1.5 * scale), qRound(1.5 * scale));
+    const QString tip = Eventually([&]() -> QString {
+        const QImage shown = compositor->Screen();
+        // On the line right of the dot, half-way down it.
+        const QPoint ring = origin + QPoint(qRound(3.3 * scale), qRound(1.5 * scale));
+        if (shown.isNull() || !Near(ColorAt(shown, ring.x(), ring.y()), Rgb{clCursorRing}, exact ? 0 : 100))
+            return QStringLiteral("no ring at the first dot");
+        const QRect area = ToolTipArea(shown);
+        if (area.isEmpty())
+            return QStringLiteral("no tip");
+        // Qt puts a tip a little below and to the right of its point.
+        if (!area.adjusted(-48, -48, 48, 48).contains(dot))
+            return QStringLiteral("tip at (%1, %2) %3 x %4, the dot at (%5, %6)")
+                .arg(area.x())
+                .arg(area.y())
+                .arg(area.width())
+                .arg(area.height())
+                .arg(dot.x())
+                .arg(dot.y());
+        return {};
+    });
+    QCOMPARE(tip, QString());
+    Type({"Escape"});
+    QCOMPARE(Eventually([&]() -> QString {
+                 const QImage shown = compositor->Screen();
+                 return shown.isNull() ? QStringLiteral("no screen grab")
+                        : ToolTipArea(shown).isEmpty() ? QString()
+                                                      : QStringLiteral("the tip stayed after Escape");
+             }),
+             QString());
+
+    Type({"ctrl+q"});
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
