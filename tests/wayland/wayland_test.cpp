@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -118,9 +119,9 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 QString OnlyCompositorDecides(const QString &name, const QString &version, double scale)
 {
     const bool fractional = std::abs(scale - std::round(scale)) > 1e-6;
-    const QList<QStringView> numbers = QStringView(version).split(QLatin1Char(' ')).value(1).split(QLatin1Char('.'));
-    const int major = numbers.value(0).toInt();
-    const int minor = numbers.value(1).toInt();
+    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (\\d+)\\.(\\d+)")).match(version);
+    const int major = numbers.captured(1).toInt();
+    const int minor = numbers.captured(2).toInt();
     if (name == QLatin1String("sway") && major == 1 && minor < 8 && fractional)
         return QStringLiteral("sway %1.%2 offers no fractional scale to clients: Qt draws at 2 and sway samples "
                               "the buffer down").arg(major).arg(minor);
@@ -148,18 +149,31 @@ bool Near(Rgb shown, Rgb wanted, int tolerance)
            && std::abs(reference::BlueOf(shown) - reference::BlueOf(wanted)) <= tolerance;
 }
 
+// The colour at the middle of dot (cx, cy), its lattice from ORIGIN at the
+// output's scale: what even a compositor that blends the edges leaves.
+Rgb DotMiddle(const QImage &screen, QPoint origin, double scale, int cx, int cy)
+{
+    const QPoint middle = origin + QPoint(qRound((4 * cx + 1) * scale), qRound((4 * cy + 1) * scale));
+    if (!screen.rect().contains(middle))
+        return reference::white;
+    return ColorAt(screen, middle.x(), middle.y());
+}
+
 // The top-left corner of the picture's first dot: the topmost, then
 // leftmost pixel of its colour (within TOLERANCE, where a compositor
-// blends) whose neighbours to the left and above are not, and whose
-// neighbour below is.
-std::optional<QPoint> FirstDot(const QImage &screen, const Cells &cells, int tolerance = 0)
+// blends) whose neighbours to the left and above are not, whose neighbours
+// right and below are, and from which the next dots along the row and the
+// column keep their colours at their middles.
+std::optional<QPoint> FirstDot(const QImage &screen, const Cells &cells, double scale, int tolerance = 0)
 {
     const Rgb first = cells[0][0];
     for (int y = 1; y + 1 < screen.height(); ++y)
         for (int x = 1; x + 1 < screen.width(); ++x)
             if (Near(ColorAt(screen, x, y), first, tolerance) && !Near(ColorAt(screen, x - 1, y), first, tolerance)
                 && !Near(ColorAt(screen, x, y - 1), first, tolerance) && Near(ColorAt(screen, x, y + 1), first, tolerance)
-                && Near(ColorAt(screen, x + 1, y), first, tolerance))
+                && Near(ColorAt(screen, x + 1, y), first, tolerance)
+                && Near(DotMiddle(screen, QPoint(x, y), scale, 1, 0), cells[1][0], tolerance)
+                && Near(DotMiddle(screen, QPoint(x, y), scale, 0, 1), cells[0][1], tolerance))
                 return QPoint(x, y);
     return std::nullopt;
 }
@@ -208,7 +222,7 @@ QString PictureDifference(const QImage &screen, const Cells &cells, double scale
 {
     if (screen.isNull())
         return QStringLiteral("no screen grab");
-    const std::optional<QPoint> found = FirstDot(screen, cells);
+    const std::optional<QPoint> found = FirstDot(screen, cells, scale);
     if (!found)
         return QStringLiteral("no dot of exactly the first dot's colour, with even edges");
     *origin = *found;
@@ -216,14 +230,6 @@ QString PictureDifference(const QImage &screen, const Cells &cells, double scale
     if (whole == scale)
         return DifferenceAtZoom(screen, cells, *found, static_cast<int>(whole));
     return UnevenDots(screen, *found, scale);
-}
-
-// The colour at the middle of dot (cx, cy), its lattice from ORIGIN at the
-// output's scale: what even a compositor that blends the edges leaves.
-Rgb DotMiddle(const QImage &screen, QPoint origin, double scale, int cx, int cy)
-{
-    const QPoint middle = origin + QPoint(qRound((4 * cx + 1) * scale), qRound((4 * cy + 1) * scale));
-    return ColorAt(screen, middle.x(), middle.y());
 }
 
 // Tooltips are the one thing on the screen in this colour (Qt's tooltip
@@ -317,25 +323,32 @@ void WaylandTest::atOutputScale()
 
     // The start-up picture, once the window is up.
     QPoint origin;
+    // The start-up picture, once the window is up: the program's exact
+    // lattice where the program decides; where only the compositor does,
+    // whatever it made of it, near enough to find the dots.
+    std::optional<QPoint> near;
+    QString seen;
     const QString startup = Eventually([&] {
         if (program.state() != QProcess::Running)
             return QStringLiteral("the program ended");
-        return PictureDifference(compositor->Screen(), StartupCells(), scale, &origin);
+        const QImage screen = compositor->Screen();
+        QString difference = PictureDifference(screen, StartupCells(), scale, &origin);
+        seen = difference;
+        if (!difference.isEmpty() && !onlyCompositor.isEmpty()) {
+            near = FirstDot(screen, StartupCells(), scale, 24);
+            if (near)
+                return QString();
+        }
+        return difference;
     });
-    QImage screen = compositor->Screen();
+    QVERIFY2(near || startup.isEmpty(), qPrintable(startup));
     qInfo("%s at %g, Qt %s: %s", qPrintable(name), scale, qVersion(),
-          startup.isEmpty() ? "the program's lattice" : qPrintable(startup));
-    // Wherever the picture is, blended or not, its first dot's middle
-    // keeps the start-up colour.
-    const std::optional<QPoint> near = FirstDot(screen, StartupCells(), 24);
-    QVERIFY2(near, "no window of the program appeared");
-    if (onlyCompositor.isEmpty())
-        QVERIFY2(startup.isEmpty(), qPrintable(startup));
-    else
+          near ? qPrintable(seen) : "the program's lattice");
+    if (!onlyCompositor.isEmpty())
         qInfo("only the compositor decides here: %s", qPrintable(onlyCompositor));
-    if (!startup.isEmpty())
+    if (near)
         origin = *near;
-    const bool exact = startup.isEmpty();
+    const bool exact = !near;
     auto dotsShow = [&](const Cells &cells) {
         return Eventually([&]() -> QString {
             const QImage shown = compositor->Screen();
