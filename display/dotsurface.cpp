@@ -120,10 +120,16 @@ __attribute__((target("default"))) void DrawGrid(const TCellColors &clCellColor,
 #elif defined(KVR305_AVX2_REDRAW)
 using TDrawGrid = void (*)(const TCellColors &, TPixelWord *, std::size_t);
 
+// The desktop's own order: all the processor-specific loop knows.
+void DrawGridPortablyInRgb32(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)
+{
+    DrawGridPortably(clCellColor, pixels, stride, TPixelOrder::Rgb32);
+}
+
 TDrawGrid ChooseDrawGrid()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? DrawGridWithAvx2 : DrawGridPortably;
+    return __builtin_cpu_supports("avx2") ? DrawGridWithAvx2 : DrawGridPortablyInRgb32;
 }
 
 void DrawGrid(const TCellColors &clCellColor, TPixelWord *pixels, std::size_t stride)

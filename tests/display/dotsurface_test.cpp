@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,12 @@ struct PixelOrderCase {
     TPixelOrder order;
     int red, green, blue, alpha; // byte offsets within a pixel
 };
+
+// By name: GoogleTest would otherwise print the case's bytes, padding and all.
+void PrintTo(const PixelOrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PixelOrderTest : public testing::TestWithParam<PixelOrderCase> {};
 
