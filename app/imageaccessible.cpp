@@ -178,6 +178,9 @@ void TImageAccessible::Announce(const std::string &words)
 #else
     auto *const announcement = static_cast<TAnnouncementAccessible *>(QAccessible::accessibleInterface(announcementId));
     announcement->SetWords(Words(words));
+    // Clients keep the name they were given.
+    QAccessibleEvent renamed(announcement, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 #endif
