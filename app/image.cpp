@@ -1,12 +1,12 @@
 #include "image.h"
 
 #include "dotinspector.h"
-#include "imageaccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QtMath>
 #include <QPainter>
 #include <QPaintEvent>
@@ -68,6 +68,7 @@ void TImage::FollowDevicePixelRatio()
 void TImage::NewPicture(int iWidth, int iHeight)
 {
     picture.emplace(iWidth, iHeight);
+    dotTable.SetPicture(&*picture);
     // The picture's words are RGB32, the format of the window's backing
     // store, so painting copies them without converting a pixel.
     view = QImage(reinterpret_cast<const uchar *>(picture->Bits()), picture->Width(), picture->Height(),
@@ -83,41 +84,7 @@ void TImage::PictureChanged()
 
 void TImage::AnnounceChange(const char *whatChanged)
 {
-    lastChange = whatChanged;
-    // Without a listener Qt still spends about 100 ns on each event.
-    if (!QAccessible::isActive())
-        return;
-    // What a sighted user sees change: the press's words, and with the
-    // keyboard in the picture, the new colour of the cursor's dot. Screen
-    // readers say only what happens where the focus is, so the words are
-    // announced rather than left in a property.
-    QString words = QString::fromUtf8(whatChanged);
-    if (hasFocus() && picture)
-        words += QLatin1String(". ") + QString::fromStdString(CursorDotText());
-    if (auto *const accessible = static_cast<TImageAccessible *>(QAccessible::queryAccessibleInterface(this)))
-        accessible->Announce(words);
-    // Every dot may have changed colour.
-    QAccessibleTableModelChangeEvent recoloured(this, QAccessibleTableModelChangeEvent::DataChanged);
-    recoloured.setFirstRow(0);
-    recoloured.setLastRow(BARRY);
-    recoloured.setFirstColumn(0);
-    recoloured.setLastColumn(BARRX);
-    QAccessible::updateAccessibility(&recoloured);
-    // Also when the words are the last press's: the picture changed again.
-    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&described);
-}
-
-QString TImage::ChangeDescription() const
-{
-    return lastChange ? QString::fromUtf8(lastChange) : QString();
-}
-
-std::string TImage::CursorDotText() const
-{
-    const int cx = cursor.Column();
-    const int cy = cursor.Row();
-    return DotCursorText(cx, cy, picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch));
+    dotTable.Changed(whatChanged);
 }
 
 void TImage::TakeFocus()
@@ -149,11 +116,30 @@ void TImage::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QRect ringBefore = RingRect();
-    if (cursor.Move(*move)) {
-        update(ringBefore);
-        update(RingRect());
-        AnnounceCursor();
+    if (dotTable.Key(*move))
+        RedrawRing(ringBefore);
+    ShowCursorTip();
+}
+
+void TImage::RedrawRing(const QRect &before)
+{
+    update(before);
+    update(RingRect());
+}
+
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    const qreal ratio = PaintedRatio();
+    const QPointF device = event->position() * ratio;
+    const auto dot = dotTable.DotNearest(TDotSurface::LatticeScaleFor(ratio), qFloor(device.x()), qFloor(device.y()));
+    if (!dot || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
     }
+    const QRect ringBefore = RingRect();
+    dotTable.Click(dot->cx, dot->cy);
+    RedrawRing(ringBefore);
+    TakeFocus();
     ShowCursorTip();
 }
 
@@ -172,14 +158,16 @@ void TImage::focusInEvent(QFocusEvent *event)
     update(RingRect());
     ShowCursorTip();
     // Qt tells assistive technology of the picture's focus after this
-    // handler; the cursor's dot is told after that.
-    QMetaObject::invokeMethod(this, &TImage::AnnounceCursor, Qt::QueuedConnection);
+    // handler; the cursor's dot takes it after that.
+    dotTable.SetFocus(true);
+    QMetaObject::invokeMethod(this, [this] { dotTable.TellFocus(); }, Qt::QueuedConnection);
     QWidget::focusInEvent(event);
 }
 
 void TImage::focusOutEvent(QFocusEvent *event)
 {
     update(RingRect());
+    dotTable.SetFocus(false);
     QToolTip::hideText();
     QWidget::focusOutEvent(event);
 }
@@ -188,34 +176,12 @@ void TImage::ShowCursorTip()
 {
     if (!picture || !hasFocus())
         return;
-    const int cx = cursor.Column();
-    const int cy = cursor.Row();
+    const int cx = Cursor().Column();
+    const int cy = Cursor().Row();
     const QString text = QString::fromStdString(
         DotInspectorText(cx, cy, picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch)));
     // No rectangle: the tip stays wherever the mouse is.
     QToolTip::showText(mapToGlobal(DotRect(cx, cy).center()), text, this);
-}
-
-void TImage::AnnounceCursor()
-{
-    if (!QAccessible::isActive() || !hasFocus() || !picture)
-        return;
-    auto *const accessible = static_cast<TImageAccessible *>(QAccessible::queryAccessibleInterface(this));
-    if (!accessible)
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Screen readers that read a table's whole row when the focus enters a
-    // row (Orca 48 does, by default) would read 128 dots for one: the
-    // cursor's dot is announced instead, and its cell only says it has the
-    // focus when asked.
-    accessible->Announce(QString::fromStdString(CursorDotText()));
-#else
-    // Before announcements, the focus moves from cell to cell.
-    if (QAccessibleInterface *const cell = accessible->cellAt(cursor.Row(), cursor.Column())) {
-        QAccessibleEvent focused(cell, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
-    }
-#endif
 }
 
 QRect TImage::DotRect(int cx, int cy) const
@@ -231,7 +197,7 @@ QRect TImage::DotRect(int cx, int cy) const
 QRect TImage::RingRect() const
 {
     const qreal ratio = PaintedRatio();
-    const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), cursor.Column(), cursor.Row());
+    const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), Cursor().Column(), Cursor().Row());
     return QRectF(ringRect.iLeft / ratio, ringRect.iTop / ratio, ringRect.iWidth / ratio, ringRect.iHeight / ratio)
         .toAlignedRect();
 }
@@ -333,7 +299,7 @@ void TImage::paintEvent(QPaintEvent *event)
         painter.drawImage(shown, *scaledPicture,
                           QRectF(QPointF(shown.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
     if (hasFocus() && picture) {
-        const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), cursor.Column(), cursor.Row());
+        const TRingRect ringRect = CursorRing(TDotSurface::LatticeScaleFor(ratio), Cursor().Column(), Cursor().Row());
         painter.drawImage(QPointF(ringRect.iLeft / ratio, ringRect.iTop / ratio), RingImage(ratio));
     }
     // Only if the widget were ever larger than its picture.

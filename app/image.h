@@ -2,6 +2,7 @@
 
 #include "dotcursor.h"
 #include "dotsurface.h"
+#include "dottable.h"
 
 #include <QImage>
 #include <QPointer>
@@ -29,18 +30,20 @@ public:
     TDotSurface &Picture() { return *picture; }
     void PictureChanged();
 
-    // Tells assistive technology what a change did to the picture, in words
-    // that live as long as the program: the picture's description from now
-    // on. Made into a string only when read, so that a press costs none.
+    // Tells whoever listens what a change did to the picture, in words that
+    // live as long as the program.
     void AnnounceChange(const char *whatChanged);
-    QString ChangeDescription() const;
+    // What a screen reader is told about the picture, and the keyboard's
+    // cursor in it.
+    TDotTable &Table() { return dotTable; }
+    const TDotTable &Table() const { return dotTable; }
 
     // The keyboard's way into the picture, which is not in the Tab chain:
     // the pane key takes the focus from the button that has it, and gives it
     // back to that button.
     void TakeFocus();
     void GiveFocusBack();
-    const TDotCursor &Cursor() const { return cursor; }
+    const TDotCursor &Cursor() const { return dotTable.Cursor(); }
     // The square dot (cx, cy) shows on the widget, at the screen's scale.
     QRect DotRect(int cx, int cy) const;
 
@@ -51,6 +54,9 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // A click on a dot takes the keyboard there, as a screen reader's click
+    // on a row of the picture does.
+    void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -61,16 +67,15 @@ private:
     const QImage &ScaledPicture(qreal ratio);
     // Qt leaves a tooltip's appearance unannounced.
     void AnnounceToolTip();
-    // The cursor's dot: its tip shown, its cell given the focus.
+    // The cursor's dot: its tip shown.
     void ShowCursorTip();
-    std::string CursorDotText() const;
-    void AnnounceCursor();
+    void RedrawRing(const QRect &before);
     // The ring around the cursor's dot, in widget coordinates, and the
     // image that draws it at the screen's scale.
     QRect RingRect() const;
     const QImage &RingImage(qreal ratio);
 
-    TDotCursor cursor;
+    TDotTable dotTable;
     QPointer<QWidget> focusReturn;
     QImage ring;
 
@@ -80,5 +85,4 @@ private:
     // The picture at the screen's scale, where that is not 1.
     QImage scaled;
     bool scaledIsCurrent = false;
-    const char *lastChange = nullptr;
 };

@@ -1,38 +1,34 @@
 #include "imageaccessible.h"
 
-#include "announcementaccessible.h"
-#include "dotaccessible.h"
-#include "dotinspector.h"
-#include "dotrowaccessible.h"
-#include "dotsurface.h"
 #include "image.h"
 
 #include <QtMath>
 
-#include <algorithm>
-
 namespace {
-
-// The dots whose corner lies on a picture of that many pixels.
-int DotsAlong(int iPixels, int iDots)
-{
-    return std::clamp((iPixels + TDotSurface::iDotPitch - 1) / TDotSurface::iDotPitch, 0, iDots);
-}
 
 // Qt 6.8 brought announcements; before it a notification child makes one.
 constexpr bool HAS_ANNOUNCEMENT_EVENT = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
 
+QString Words(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
 } // namespace
 
 TImageAccessible::TImageAccessible(TImage *image)
-    : QAccessibleWidget(image, QAccessible::Graphic)
+    : QAccessibleWidget(image, QAccessible::Table)
 {
     if (!HAS_ANNOUNCEMENT_EVENT)
         announcementId = QAccessible::registerAccessibleInterface(new TAnnouncementAccessible(this));
+    image->Table().SetListener(this);
 }
 
 TImageAccessible::~TImageAccessible()
 {
+    // Qt deletes this once the picture is gone, or with the last window.
+    if (TImage *image = Image())
+        image->Table().SetListener(nullptr);
     ForgetCells();
     for (const QAccessible::Id id : std::as_const(rowIds))
         QAccessible::deleteAccessibleInterface(id);
@@ -52,14 +48,18 @@ TImage *TImageAccessible::Image() const
     return static_cast<TImage *>(widget());
 }
 
+const TDotTable &TImageAccessible::Model() const
+{
+    return Image()->Table();
+}
+
 QString TImageAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Description) {
-        const QString change = Image()->ChangeDescription();
-        if (!change.isEmpty())
-            return change;
+    switch (t) {
+    case QAccessible::Name: return Words(Model().Name());
+    case QAccessible::Description: return Words(Model().Description());
+    default: return QAccessibleWidget::text(t);
     }
-    return QAccessibleWidget::text(t);
 }
 
 QAccessible::State TImageAccessible::state() const
@@ -78,9 +78,9 @@ void *TImageAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QAccessibleInterface *TImageAccessible::focusChild() const
 {
-    if (!Image()->hasFocus())
+    if (!Model().HasFocus())
         return nullptr;
-    return cellAt(Image()->Cursor().Row(), Image()->Cursor().Column());
+    return cellAt(Model().Cursor().Row(), Model().Cursor().Column());
 }
 
 int TImageAccessible::FirstCellIndex() const
@@ -95,18 +95,16 @@ int TImageAccessible::childCount() const
 
 QAccessibleInterface *TImageAccessible::child(int index) const
 {
-    const int rows = rowCount();
-    const int columns = columnCount();
     if (index < 0)
         return nullptr;
-    if (index < rows)
+    if (index < rowCount())
         return RowAt(index);
     if (index < FirstCellIndex())
         return QAccessible::accessibleInterface(announcementId);
     const int cell = index - FirstCellIndex();
-    if (cell >= rows * columns)
+    if (cell >= rowCount() * columnCount())
         return nullptr;
-    return cellAt(cell / columns, cell % columns);
+    return cellAt(cell / columnCount(), cell % columnCount());
 }
 
 int TImageAccessible::indexOfChild(const QAccessibleInterface *child) const
@@ -131,49 +129,19 @@ QAccessibleInterface *TImageAccessible::RowAt(int row) const
     return rowInterface;
 }
 
-void TImageAccessible::Announce(const QString &words)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announced(Image(), words);
-    QAccessible::updateAccessibility(&announced);
-#else
-    auto *const announcement = static_cast<TAnnouncementAccessible *>(QAccessible::accessibleInterface(announcementId));
-    announcement->SetWords(words);
-    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
-#endif
-}
-
-bool TImageAccessible::IsCursorCell(int row, int column) const
-{
-    return Image()->hasFocus() && Image()->Cursor().Row() == row && Image()->Cursor().Column() == column;
-}
-
 QAccessibleInterface *TImageAccessible::childAt(int x, int y) const
 {
     // The dot under the middle of that pixel, as the screen shows the lattice.
     const qreal ratio = Image()->PaintedRatio();
     const QPoint local = Image()->mapFromGlobal(QPoint(x, y));
-    const auto dot = TDotSurface::DotAt(TDotSurface::LatticeScaleFor(ratio), qFloor((local.x() + 0.5) * ratio),
-                                        qFloor((local.y() + 0.5) * ratio));
-    if (!dot || dot->cy >= rowCount() || dot->cx >= columnCount())
-        return nullptr;
-    return cellAt(dot->cy, dot->cx);
-}
-
-QAccessibleInterface *TImageAccessible::caption() const
-{
-    return nullptr;
-}
-
-QAccessibleInterface *TImageAccessible::summary() const
-{
-    return nullptr;
+    const auto dot = Model().DotAt(TDotSurface::LatticeScaleFor(ratio), qFloor((local.x() + 0.5) * ratio),
+                                   qFloor((local.y() + 0.5) * ratio));
+    return dot ? cellAt(dot->cy, dot->cx) : nullptr;
 }
 
 QAccessibleInterface *TImageAccessible::cellAt(int row, int column) const
 {
-    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+    if (!Model().Contains(column, row))
         return nullptr;
     const int index = row * columnCount() + column;
     if (const auto known = cellIds.constFind(index); known != cellIds.cend())
@@ -184,121 +152,107 @@ QAccessibleInterface *TImageAccessible::cellAt(int row, int column) const
     return cell;
 }
 
-int TImageAccessible::columnCount() const
-{
-    return Image()->HasPicture() ? DotsAlong(Image()->Picture().Width(), iColumnCount) : 0;
-}
-
-int TImageAccessible::rowCount() const
-{
-    return Image()->HasPicture() ? DotsAlong(Image()->Picture().Height(), iRowCount) : 0;
-}
-
 QString TImageAccessible::columnDescription(int column) const
 {
-    return QString::fromStdString(ColumnText(column));
+    return Words(Model().ColumnHeading(column));
 }
 
 QString TImageAccessible::rowDescription(int row) const
 {
-    return QString::fromStdString(RowText(row));
+    return Words(Model().RowHeading(row));
 }
 
-void TImageAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
+void TImageAccessible::CursorFocused(int cx, int cy)
 {
-    // The table never changes shape, only its colours. Clients keep the
-    // names of the cells they were given: those in the changed range are
-    // renamed, and the cells never asked for cost nothing. A client that
-    // has read the whole table would be sent thousands of events a press
-    // (8,192 cost a press some 0.3 s): past two rows' worth the cells are
-    // dropped instead, and made anew when asked for.
-    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
-        return;
+    if (QAccessibleInterface *const cell = cellAt(cy, cx)) {
+        QAccessibleEvent focused(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+void TImageAccessible::Announce(const std::string &words)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announced(Image(), Words(words));
+    QAccessible::updateAccessibility(&announced);
+#else
+    auto *const announcement = static_cast<TAnnouncementAccessible *>(QAccessible::accessibleInterface(announcementId));
+    announcement->SetWords(Words(words));
+    // Clients keep the name they were given.
+    QAccessibleEvent renamed(announcement, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+#endif
+}
+
+void TImageAccessible::Recoloured()
+{
+    // Clients keep the names of the cells they were given: those are
+    // renamed, and the cells never asked for cost nothing. A client that has
+    // read the whole table would be sent thousands of events a press (8,192
+    // cost a press some 0.3 s): past two rows' worth the cells are dropped
+    // instead, and made anew when asked for.
     if (cellIds.size() > iMostCellsRenamed) {
         ForgetCells();
         return;
     }
-    const int columns = columnCount();
-    for (auto cell = cellIds.cbegin(); cell != cellIds.cend(); ++cell) {
-        const int row = cell.key() / columns;
-        const int column = cell.key() % columns;
-        if (row < event->firstRow() || row > event->lastRow() || column < event->firstColumn()
-            || column > event->lastColumn())
-            continue;
-        QAccessibleEvent renamed(QAccessible::accessibleInterface(cell.value()), QAccessible::NameChanged);
+    for (const QAccessible::Id id : std::as_const(cellIds)) {
+        QAccessibleEvent renamed(QAccessible::accessibleInterface(id), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&renamed);
     }
 }
 
-int TImageAccessible::selectedCellCount() const
+QRect TImageAccessible::DotRect(int cx, int cy) const
 {
-    return 0;
+    return Image()->DotRect(cx, cy).translated(Image()->mapToGlobal(QPoint(0, 0)));
 }
 
-QList<QAccessibleInterface *> TImageAccessible::selectedCells() const
+QString TDotAccessible::text(QAccessible::Text t) const
 {
-    return {};
+    switch (t) {
+    case QAccessible::Name: return Words(imageTable->Model().CellName(iColumn, iRow));
+    case QAccessible::Description: return Words(TDotTable::CellDescription(iColumn, iRow));
+    default: return {};
+    }
 }
 
-int TImageAccessible::selectedColumnCount() const
+QAccessible::State TDotAccessible::state() const
 {
-    return 0;
+    // The keyboard's cursor goes from cell to cell.
+    QAccessible::State state;
+    state.readOnly = true;
+    state.focusable = true;
+    state.focused = imageTable->Model().IsCursorCell(iColumn, iRow);
+    // Screen readers read all the showing cells of a table's row when the
+    // focus enters the row (both Orcas do, by default): 128 colours and
+    // some 250 calls a key. Only the cursor's cell is shown as such.
+    state.offscreen = !state.focused;
+    return state;
 }
 
-int TImageAccessible::selectedRowCount() const
+QString TDotRowAccessible::text(QAccessible::Text t) const
 {
-    return 0;
+    return t == QAccessible::Name ? Words(TDotTable::RowName(iRow)) : QString();
 }
 
-QList<int> TImageAccessible::selectedColumns() const
+QRect TDotRowAccessible::rect() const
 {
-    return {};
+    return imageTable->DotRect(0, iRow).united(imageTable->DotRect(imageTable->columnCount() - 1, iRow));
 }
 
-QList<int> TImageAccessible::selectedRows() const
+QAccessible::State TDotRowAccessible::state() const
 {
-    return {};
+    QAccessible::State state;
+    state.readOnly = true;
+    return state;
 }
 
-bool TImageAccessible::isColumnSelected(int) const
+QAccessible::State TAnnouncementAccessible::state() const
 {
-    return false;
-}
-
-bool TImageAccessible::isRowSelected(int) const
-{
-    return false;
-}
-
-bool TImageAccessible::selectRow(int)
-{
-    return false;
-}
-
-bool TImageAccessible::selectColumn(int)
-{
-    return false;
-}
-
-bool TImageAccessible::unselectRow(int)
-{
-    return false;
-}
-
-bool TImageAccessible::unselectColumn(int)
-{
-    return false;
-}
-
-QString TImageAccessible::DotColorText(int row, int column) const
-{
-    if (row >= rowCount() || column >= columnCount())
-        return {};
-    return QString::fromStdString(
-        ::DotColorText(Image()->Picture().Pixel(column * TDotSurface::iDotPitch, row * TDotSurface::iDotPitch)));
-}
-
-QRect TImageAccessible::DotRect(int row, int column) const
-{
-    return Image()->DotRect(column, row).translated(Image()->mapToGlobal(QPoint(0, 0)));
+    QAccessible::State state;
+    state.readOnly = true;
+    // Shown only once something has been announced.
+    state.invisible = announced.isEmpty();
+    return state;
 }

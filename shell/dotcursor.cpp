@@ -20,6 +20,11 @@ bool TDotCursor::Move(TDotMove move)
     case TDotMove::PageUp: iRow -= iPageRows; break;
     case TDotMove::PageDown: iRow += iPageRows; break;
     }
+    return MoveTo(iColumn, iRow);
+}
+
+bool TDotCursor::MoveTo(int iColumn, int iRow)
+{
     iColumn = std::clamp(iColumn, 0, BARRX);
     iRow = std::clamp(iRow, 0, BARRY);
     const bool moved = iColumn != cx || iRow != cy;

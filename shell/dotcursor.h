@@ -31,6 +31,8 @@ public:
     // returns whether the cursor moved, so that a key at an edge announces
     // nothing new.
     bool Move(TDotMove move);
+    // Straight to a dot of the matrix, as a click takes it there.
+    bool MoveTo(int iColumn, int iRow);
 
 private:
     int cx = 0;

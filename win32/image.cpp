@@ -33,13 +33,6 @@ TTTOOLINFOW CursorTool(HWND window)
     return tool;
 }
 
-// Costs a press nothing while no client listens for the event.
-void Notify(DWORD event, HWND window, LONG child)
-{
-    if (IsWinEventHookInstalled(event))
-        NotifyWinEvent(event, window, OBJID_CLIENT, child);
-}
-
 // The picture's words as Windows reads them: a top-down (negative height)
 // 32-bit BI_RGB bitmap is rows of 0x??RRGGBB from the top, no padding.
 BITMAPINFO TopDownBitmap(int iWidth, int iHeight)
@@ -81,6 +74,8 @@ bool TImage::Create(HWND parent, int iLeft, int iTop, int iWidth, int iHeight, U
                              parent, nullptr, instance, this);
     if (!window)
         return false;
+    events.emplace(window, dotTable);
+    dotTable.SetListener(&*events);
     Place();
 
     tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -112,6 +107,7 @@ void TImage::SetDpi(UINT dpi)
 
 void TImage::Place()
 {
+    dotTable.SetScale(Scale());
     SetWindowPos(window, nullptr, Scaled(iLogicalLeft, iDpi), Scaled(iLogicalTop, iDpi), Scaled(iLogicalWidth, iDpi),
                  Scaled(iLogicalHeight, iDpi), SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window, nullptr, FALSE);
@@ -120,6 +116,7 @@ void TImage::Place()
 void TImage::NewPicture(int iWidth, int iHeight)
 {
     picture.emplace(iWidth, iHeight);
+    dotTable.SetPicture(&*picture);
     PictureChanged();
 }
 
@@ -131,18 +128,15 @@ void TImage::PictureChanged()
 
 void TImage::AnnounceChange(const char *whatChanged)
 {
-    lastChange = whatChanged;
-    Notify(EVENT_OBJECT_DESCRIPTIONCHANGE, window, CHILDID_SELF);
-    if (HasFocus()) {
-        // The focused dot's colour is in its name and its tip.
-        Notify(EVENT_OBJECT_NAMECHANGE, window, TImageAccessible::ChildOf(cursor.Column(), cursor.Row()));
+    dotTable.Changed(whatChanged);
+    // The focused dot's colour is in its tip too.
+    if (HasFocus())
         ShowCursorTip();
-    }
 }
 
 TColor TImage::DotColor(int cx, int cy) const
 {
-    return picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch);
+    return dotTable.DotColor(cx, cy);
 }
 
 LRESULT CALLBACK TImage::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -154,6 +148,7 @@ LRESULT CALLBACK TImage::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     switch (message) {
         HANDLE_MSG(hwnd, WM_PAINT, self->OnPaint);
         HANDLE_MSG(hwnd, WM_MOUSEMOVE, self->OnMouseMove);
+        HANDLE_MSG(hwnd, WM_LBUTTONDOWN, self->OnLButtonDown);
         HANDLE_MSG(hwnd, WM_NOTIFY, self->OnNotify);
         HANDLE_MSG(hwnd, WM_GETDLGCODE, self->OnGetDlgCode);
         HANDLE_MSG(hwnd, WM_KEYDOWN, self->OnKey);
@@ -196,7 +191,7 @@ void TImage::OnPaint(HWND hwnd)
 
 void TImage::PaintRing(HDC dc) const
 {
-    const TRingRect ring = CursorRing(Scale(), cursor.Column(), cursor.Row());
+    const TRingRect ring = CursorRing(Scale(), Cursor().Column(), Cursor().Row());
     const int iRight = ring.iLeft + ring.iWidth;
     const int iBottom = ring.iTop + ring.iHeight;
     const RECT sides[] = {
@@ -211,7 +206,7 @@ void TImage::PaintRing(HDC dc) const
 
 RECT TImage::RingRect() const
 {
-    const TRingRect ring = CursorRing(Scale(), cursor.Column(), cursor.Row());
+    const TRingRect ring = CursorRing(Scale(), Cursor().Column(), Cursor().Row());
     return {ring.iLeft, ring.iTop, ring.iLeft + ring.iWidth, ring.iTop + ring.iHeight};
 }
 
@@ -236,16 +231,7 @@ TDotSurface::TLatticeScale TImage::Scale() const
 
 std::optional<TDotSurface::TDot> TImage::DotUnder(int x, int y) const
 {
-    if (!picture)
-        return std::nullopt;
-    const TDotSurface::TLatticeScale scale = Scale();
-    if (x < 0 || y < 0 || x % scale.iPitch >= scale.iDot || y % scale.iPitch >= scale.iDot)
-        return std::nullopt;
-    const TDotSurface::TDot dot{x / scale.iPitch, y / scale.iPitch};
-    if (dot.cx > BARRX || dot.cy > BARRY || dot.cx * TDotSurface::iDotPitch >= picture->Width()
-        || dot.cy * TDotSurface::iDotPitch >= picture->Height())
-        return std::nullopt;
-    return dot;
+    return dotTable.DotAt(Scale(), x, y);
 }
 
 void TImage::OnMouseMove(HWND, int x, int y, UINT)
@@ -260,6 +246,21 @@ void TImage::OnMouseMove(HWND, int x, int y, UINT)
     }
 }
 
+void TImage::OnLButtonDown(HWND, BOOL, int x, int y, UINT)
+{
+    // Any point of the lattice is the dot it lies by.
+    const auto dot = dotTable.DotNearest(Scale(), x, y);
+    if (!dot)
+        return;
+    const RECT before = RingRect();
+    dotTable.Click(dot->cx, dot->cy);
+    RedrawRing(before);
+    if (HasFocus())
+        ShowCursorTip();
+    else
+        TakeFocus();
+}
+
 LRESULT TImage::OnNotify(HWND, int, NMHDR *header)
 {
     if (header->hwndFrom != tooltip || header->code != TTN_GETDISPINFOW)
@@ -269,7 +270,7 @@ LRESULT TImage::OnNotify(HWND, int, NMHDR *header)
     // dot under the mouse.
     std::optional<TDotSurface::TDot> dot = inspected;
     if (header->idFrom == cursorTool)
-        dot = TDotSurface::TDot{cursor.Column(), cursor.Row()};
+        dot = TDotSurface::TDot{Cursor().Column(), Cursor().Row()};
     // No text, no tooltip: the lines and margins have none.
     inspectorText.clear();
     if (dot && picture)
@@ -328,13 +329,18 @@ void TImage::OnSetFocus(HWND hwnd, HWND hwndOldFocus)
         returnFocus = hwndOldFocus;
     const RECT ring = RingRect();
     InvalidateRect(hwnd, &ring, FALSE);
-    CursorMoved();
+    if (!picture)
+        return;
+    ShowCursorTip();
+    dotTable.SetFocus(true);
+    dotTable.TellFocus();
 }
 
 void TImage::OnKillFocus(HWND hwnd, HWND)
 {
     const RECT ring = RingRect();
     InvalidateRect(hwnd, &ring, FALSE);
+    dotTable.SetFocus(false);
     if (tooltip) {
         TTTOOLINFOW tool = CursorTool(hwnd);
         SendMessageW(tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
@@ -346,20 +352,18 @@ void TImage::MoveCursor(TDotMove move)
     if (!picture)
         return;
     const RECT before = RingRect();
-    if (!cursor.Move(move))
-        return;
+    // At an edge the model says so; the tip stays.
+    if (dotTable.Key(move)) {
+        RedrawRing(before);
+        ShowCursorTip();
+    }
+}
+
+void TImage::RedrawRing(const RECT &before)
+{
     const RECT after = RingRect();
     InvalidateRect(window, &before, FALSE);
     InvalidateRect(window, &after, FALSE);
-    CursorMoved();
-}
-
-void TImage::CursorMoved()
-{
-    if (!picture)
-        return;
-    ShowCursorTip();
-    Notify(EVENT_OBJECT_FOCUS, window, TImageAccessible::ChildOf(cursor.Column(), cursor.Row()));
 }
 
 void TImage::ShowCursorTip()
@@ -369,7 +373,7 @@ void TImage::ShowCursorTip()
     // Below the ring, a dot's pitch clear of it: the cursor's row and the
     // rows above stay in sight.
     const TDotSurface::TLatticeScale scale = Scale();
-    const TRingRect ring = CursorRing(scale, cursor.Column(), cursor.Row());
+    const TRingRect ring = CursorRing(scale, Cursor().Column(), Cursor().Row());
     POINT below{ring.iLeft + ring.iThickness, ring.iTop + ring.iHeight + scale.iPitch};
     ClientToScreen(window, &below);
     TTTOOLINFOW tool = CursorTool(window);
@@ -396,7 +400,7 @@ LRESULT TImage::OnGetObject(HWND hwnd, WPARAM flags, LPARAM objectId)
         if (FAILED(ole->CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
                                                   reinterpret_cast<void **>(&standard))))
             return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
-        accessible = new (std::nothrow) TImageAccessible(*this, standard);
+        accessible = new (std::nothrow) TImageAccessible(hwnd, dotTable, standard);
         if (!accessible) {
             standard->Release();
             return DefWindowProcW(hwnd, WM_GETOBJECT, flags, objectId);
@@ -407,6 +411,7 @@ LRESULT TImage::OnGetObject(HWND hwnd, WPARAM flags, LPARAM objectId)
 
 void TImage::OnDestroy(HWND)
 {
+    dotTable.SetListener(nullptr);
     // Only where a client came: OleAccess() is loaded then.
     if (accessible) {
         // Clients may hold it longer than the window lives.

@@ -2,14 +2,14 @@
 
 #include "dotcursor.h"
 #include "dotsurface.h"
+#include "dottable.h"
+#include "imageaccessible.h"
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-class TImageAccessible;
 
 // The image control imgIm: shows a picture it owns from its top-left corner,
 // without stretching: pixel for pixel at 96 DPI, otherwise as the same
@@ -20,8 +20,9 @@ class TImageAccessible;
 // It is no tab stop; the main window gives it the focus (F6). With the focus
 // the arrow keys and their kin move a cursor from dot to dot, marked by a
 // ring, and the tooltip speaks of the cursor's dot; Escape, Tab and F6 give
-// the focus back to the control that had it. Screen readers read the
-// picture as a table of dots (TImageAccessible).
+// the focus back to the control that had it; a click on a dot takes the
+// focus and the cursor there. Screen readers read the picture as the
+// shell's table of dots (TDotTable), through TImageAccessible.
 class TImage
 {
 public:
@@ -43,13 +44,12 @@ public:
     // Tells assistive technology what the last change of the picture was;
     // the text stays the caller's.
     void AnnounceChange(const char *whatChanged);
-    const char *ChangeDescription() const { return lastChange; }
 
     // Takes the focus, or hands it back to the control it came from.
     void TakeFocus();
     void ReturnFocus();
     bool HasFocus() const { return GetFocus() == window; }
-    const TDotCursor &Cursor() const { return cursor; }
+    const TDotCursor &Cursor() const { return dotTable.Cursor(); }
 
     HWND Handle() const { return window; }
 
@@ -64,6 +64,7 @@ private:
 
     void OnPaint(HWND hwnd);
     void OnMouseMove(HWND hwnd, int x, int y, UINT keyFlags);
+    void OnLButtonDown(HWND hwnd, BOOL fDoubleClick, int x, int y, UINT keyFlags);
     LRESULT OnNotify(HWND hwnd, int idFrom, NMHDR *header);
     UINT OnGetDlgCode(HWND hwnd, MSG *message);
     void OnKey(HWND hwnd, UINT vk, BOOL fDown, int cRepeat, UINT flags);
@@ -77,10 +78,10 @@ private:
     // The ring's pixels on the control, to repaint when it moves or goes.
     RECT RingRect() const;
     void MoveCursor(TDotMove move);
+    void RedrawRing(const RECT &before);
     // The tooltip's keyboard tool, placed by the cursor's dot while the
     // control has the focus.
     void ShowCursorTip();
-    void CursorMoved();
     // The picture redrawn at the monitor's resolution, when it has changed.
     const TDotSurface::TPixelWord *ScaledPicture(int iDeviceWidth, int iDeviceHeight);
 
@@ -100,12 +101,12 @@ private:
     std::optional<TDotSurface::TDot> inspected;
     std::wstring inspectorText;
 
-    TDotCursor cursor;
+    TDotTable dotTable;
+    std::optional<TImageEvents> events;
     HBRUSH ringBrush = nullptr;
     // Where the focus goes back to.
     HWND returnFocus = nullptr;
 
-    const char *lastChange = nullptr;
     // Made when a client first asks for it.
     TImageAccessible *accessible = nullptr;
     bool comStarted = false;

@@ -1,16 +1,32 @@
 #pragma once
 
+#include "dottable.h"
+
 #include <windows.h>
 
 #include <oleacc.h>
 
-class TImage;
+// The picture's events as MSAA clients hear them, sent only while one
+// listens: the cursor's cell taking the focus, an announcement (the table's
+// value changes to its words), a press renaming the focused cell.
+class TImageEvents final : public TDotTableListener
+{
+public:
+    TImageEvents(HWND image, const TDotTable &table) : window(image), dots(&table) {}
 
-// The picture as assistive technology reads it through MSAA: a table whose
-// 8,192 cells are simple elements of it (child ids, no objects of their
-// own), numbered row by row from 1: the dot in column cx and row cy is
-// child cy · 128 + cx + 1. Whatever concerns the window itself (its parent,
-// its siblings) comes from the system's own object for the client area.
+    void CursorFocused(int cx, int cy) override;
+    void Announce(const std::string &words) override;
+    void Recoloured() override;
+
+private:
+    HWND window;
+    const TDotTable *dots;
+};
+
+// The shell's dot table put into MSAA's terms, and nothing more: a table
+// whose cells are simple elements of it (child ids, no objects of their
+// own). Whatever concerns the window itself (its parent, its siblings)
+// comes from the system's own object for the client area.
 //
 // The image makes one when a client first asks and keeps it; once the image
 // is gone the object answers every call with CO_E_OBJNOTCONNECTED.
@@ -18,11 +34,9 @@ class TImageAccessible final : public IAccessible
 {
 public:
     // Takes over the reference to the system's object.
-    TImageAccessible(const TImage &image, IAccessible *standard);
+    TImageAccessible(HWND image, const TDotTable &table, IAccessible *standard);
 
     void Disconnect();
-
-    static LONG ChildOf(int cx, int cy);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
@@ -31,10 +45,13 @@ public:
 
     // IDispatch: clients call IAccessible directly.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *,
-                                     UINT *) override;
+                                     UINT *) override
+    {
+        return E_NOTIMPL;
+    }
 
     // IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch **parent) override;
@@ -56,22 +73,24 @@ public:
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT *end) override;
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT *child) override;
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override;
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override;
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override;
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
     ~TImageAccessible();
 
-    struct TCell {
-        int cx;
-        int cy;
+    // What a child id names: the table itself or one of its cells.
+    struct TTarget {
+        bool self;
+        TDotSurface::TDot cell;
     };
-    enum class TTarget { Invalid, Self, Cell };
-    // What a VARIANT names: the table itself, one of its cells, or nothing.
-    TTarget Target(const VARIANT &child, TCell &cell) const;
-    LONG ChildCount() const;
+    // The opening every method shares: the results checked and cleared,
+    // the object still connected, the child id resolved (where one is given).
+    template <class... TResult>
+    HRESULT Open(const VARIANT *child, TTarget *target, TResult *...results) const;
 
     LONG references = 1;
-    const TImage *image;
+    HWND window;
+    const TDotTable *dots;
     IAccessible *standard;
 };

@@ -239,7 +239,7 @@ void WindowTest::accessibleText_data()
     QTest::addColumn<QString>("description");
 
     QTest::newRow("KVR305f1") << "KVR305f1" << QAccessible::Window << "KVR305f1" << QString();
-    QTest::newRow("imgIm") << "imgIm" << QAccessible::Graphic << "Dot-matrix display"
+    QTest::newRow("imgIm") << "imgIm" << QAccessible::Table << "Dot-matrix display"
                            << QString::fromUtf8("A 128 × 64 colour dot-matrix display");
     QTest::newRow("Button1") << "Button1" << QAccessible::Button << "Button1" << QString();
     QTest::newRow("buQuit") << "buQuit" << QAccessible::Button << "Quit" << QString();
@@ -380,8 +380,10 @@ void WindowTest::changeDescribed()
 
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
     Click(button.toLatin1().constData());
-    QCOMPARE(picture->text(QAccessible::Description), description);
-    // The name stays.
+    // The press is announced; the name and the description, with the
+    // table's size, stay.
+    QCOMPARE(Image()->Table().LastAnnouncement(), description.toStdString());
+    QCOMPARE(picture->text(QAccessible::Description), QString::fromUtf8("A 128 × 64 colour dot-matrix display"));
     QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Dot-matrix display"));
 }
 
@@ -407,14 +409,6 @@ void WindowTest::changeRenamesOrDropsCells()
         ids << QAccessible::uniqueId(
             picture->tableInterface()->cellAt(index / reference::columns, index % reference::columns));
     Click("Button2");
-    // Offscreen no assistive technology listens and Qt passes on no event:
-    // the table is told of the change as Qt would tell it.
-    QAccessibleTableModelChangeEvent changed(Image(), QAccessibleTableModelChangeEvent::DataChanged);
-    changed.setFirstRow(0);
-    changed.setLastRow(reference::rows - 1);
-    changed.setFirstColumn(0);
-    changed.setLastColumn(reference::columns - 1);
-    picture->tableInterface()->modelChange(&changed);
 
     for (const QAccessible::Id id : std::as_const(ids))
         QCOMPARE(QAccessible::accessibleInterface(id) != nullptr, kept);

@@ -110,6 +110,17 @@ def wait_for(condition, what, seconds=TIMEOUT):
     return result["value"]
 
 
+def announced(words, since):
+    """An announcement of those words: Qt 6.8's own, or before it a
+    notification beside the picture that shows them."""
+    for event_type, detail, (role, name), _, data in events[since:]:
+        if (event_type == "object:announcement" and data == words) \
+                or (event_type == "object:state-changed:showing" and detail == 1 and role == "notification"
+                    and name == words):
+            return True
+    return False
+
+
 def event_from(kind, role, name=None, detail1=None, since=0):
     for event_type, detail, (source_role, source_name), source, _ in events[since:]:
         if event_type == kind and source_role == role and (name is None or source_name == name) \
@@ -240,7 +251,7 @@ def main():
         # the size from the screen's origin, so only the corner is checked.)
         expected_tree = [
             (window, "frame", "KVR305f1", WINDOW, (0, 0), False),
-            (image, "image", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], True),
+            (image, "table", "Dot-matrix display", on_screen(IMAGE), IMAGE[:2], True),
             (button1, PUSH_BUTTON, "Button1", on_screen(BUTTON1), BUTTON1[:2], True),
             (quit_button, PUSH_BUTTON, "Quit", on_screen(QUIT), QUIT[:2], True),
             (button2, PUSH_BUTTON, "Button2", on_screen(BUTTON2), BUTTON2[:2], True),
@@ -297,13 +308,13 @@ def main():
         for x, y in [(3, 0), (0, 3), (520, 10), (10, 270)]:
             found = window.queryComponent().getAccessibleAtPoint(IMAGE_ON_SCREEN[0] + x, IMAGE_ON_SCREEN[1] + y,
                                                                  pyatspi.DESKTOP_COORDS)
-            check(found is not None and found.getRoleName() == "image",
+            check(found is not None and found.getRoleName() == "table",
                   "at (%d, %d) of the picture no cell but the picture: %s"
                   % (x, y, found.getRoleName() if found else None))
 
         # The pane key takes the keyboard into the picture: the cursor's cell
-        # has the focus, and each move tells the next dot, by a focus event on
-        # its cell or, where the toolkit has them (Qt 6.8), an announcement.
+        # has the focus, and each move tells the next dot by a focus event on
+        # its cell.
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
         for key, (column, row) in [("F6", (0, 0)), ("Right", (1, 0)), ("Down", (1, 1))]:
             mark = len(events)
@@ -313,8 +324,7 @@ def main():
 
             def told():
                 for event_type, _, (role, name), _, data in events[mark:]:
-                    if (event_type == "object:state-changed:focused" and role == "table cell" and name == words) \
-                            or (event_type == "object:announcement" and role == "image" and data == sentence):
+                    if event_type == "object:state-changed:focused" and role == "table cell" and name == words:
                         return True
                 return False
             wait_for(told, "%s: dot (%d, %d) told, %r" % (key, column, row, sentence))
@@ -354,9 +364,8 @@ def main():
                 x, y, width, height = on_screen(BUTTON2)
                 subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"],
                                check=True)
-            wait_for(lambda: event_from("object:property-change:accessible-description", "image", since=mark)
-                     and image.description == "Red raised by 5",
-                     "Button2 %s announces 'Red raised by 5' as the picture's description" % how)
+            wait_for(lambda: announced("Red raised by 5", mark) and image.description == DESCRIPTION,
+                     "Button2 %s announces 'Red raised by 5'; the description keeps the size" % how)
             if not wait_for(lambda: (lambda grab: grab if grab == expected else None)(grab_picture()),
                             "Button2 %s raises every red by 5 on screen" % how, seconds=10):
                 print("      " + str(first_difference(grab_picture(), expected)))
@@ -366,8 +375,7 @@ def main():
         # Button1 through AT-SPI: the gradient, announced.
         mark = len(events)
         press(button1)
-        wait_for(lambda: event_from("object:property-change:accessible-description", "image", since=mark)
-                 and image.description == "Gradient fill", "Button1 through AT-SPI announces the gradient fill")
+        wait_for(lambda: announced("Gradient fill", mark), "Button1 through AT-SPI announces the gradient fill")
 
         def shows_gradient():
             grab = grab_picture()

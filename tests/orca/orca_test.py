@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The program with the real screen reader: Orca, as Debian ships it, with
 none of its settings changed, in the test's own X server and D-Bus session
-(tests/xvfb.sh and dbus-run-session around this script). Keys are typed
+(tests/xvfb.sh around this script; the session is started here). Keys are typed
 with xdotool as a blind user would type them, and what Orca says is heard
 through a speech server of the test's own (speechserver.py), which records
 every text with its time. The dots' words are checked against the colours
@@ -10,7 +10,9 @@ of the independent reference.
 usage: orca_test.py PROGRAM REFERENCE_COLOURS
 """
 
+import fcntl
 import html
+import pwd
 import json
 import os
 import re
@@ -24,9 +26,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 20
 # What the user waits for after a key, at most, before the review speaks.
 FLAT_REVIEW_SECONDS = 2.0
+# What a cursor move may cost in calls to the program: beyond some 20 a
+# held key outruns a screen reader on a modest machine.
+MOST_CALLS_PER_MOVE = 20
 # How long another Orca of this user is waited for, and the status that
 # tells ctest the test was skipped.
 OTHER_ORCA_WAIT = 300
+# Orca runs once a user: another run of this test, another developer's, or
+# a desktop's Orca would make it refuse to start, and its --replace would
+# end theirs. As root the test is run by a user of its own, made for the
+# run and removed after it (D-Bus wants an account): a number that no
+# account and no process has, held by a lock for the whole run.
+OWN_USER_IDS = range(61000, 62000)
+OWN_USER_FLAG = "--own-user"
 # Button2 on the screen: the window where the program puts it (there is no
 # window manager), the button in its client area.
 BUTTON2 = (426 + 103, 166 + 312, 75, 25)
@@ -112,6 +124,46 @@ class Speech:
         return " | ".join(entry["words"] for entry in self.since(mark))
 
 
+class AtspiCalls:
+    """Counts the calls made to the program on the accessibility bus from
+    now until stop(), and its focus events, one a cursor move."""
+
+    def __init__(self, folder):
+        address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                                  "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True, capture_output=True,
+                                 text=True).stdout.strip()
+        self.path = os.path.join(folder, "monitor.txt")
+        with open(self.path, "w", encoding="utf-8") as output:
+            self.monitor = subprocess.Popen(["dbus-monitor", "--address", address], stdout=output,
+                                            stderr=subprocess.DEVNULL)
+        # Listening once it has said so.
+        deadline = time.monotonic() + TIMEOUT
+        while os.path.getsize(self.path) == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def stop(self):
+        self.monitor.terminate()
+        self.monitor.wait()
+        calls, moves, members = 0, 0, {}
+        program = None
+        with open(self.path, encoding="utf-8", errors="replace") as lines:
+            for line in lines:
+                # The program is whoever sends the focus events; the calls
+                # to it are Orca's, of every interface.
+                sender = re.search(r"sender=(\S+)", line)
+                if line.startswith("signal") and "interface=org.a11y.atspi.Event.Focus; member=Focus" in line:
+                    moves += 1
+                    program = sender.group(1) if sender else program
+                elif line.startswith("method call") and program and "destination=%s " % program in line:
+                    calls += 1
+                    member = re.search(r"interface=(?:org\.a11y\.atspi\.|org\.freedesktop\.DBus\.)(\S+?); member=(\S+)", line)
+                    if member:
+                        name = "%s.%s" % member.groups()
+                        members[name] = members.get(name, 0) + 1
+        busiest = ", ".join("%s %d" % item for item in sorted(members.items(), key=lambda item: -item[1])[:6])
+        return moves, calls / moves if moves else float("inf"), busiest
+
+
 def read_reference(path):
     colours = {}
     with open(path, encoding="ascii") as lines:
@@ -125,7 +177,71 @@ def dot_words(colour, column, row):
     return "Red %d, green %d, blue %d" % colour, "Column %d, row %d" % (column, row)
 
 
+def user_has_processes(uid):
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/status" % entry, encoding="ascii", errors="replace") as status:
+                for line in status:
+                    if line.startswith("Uid:"):
+                        if int(line.split()[1]) == uid:
+                            return True
+                        break
+        except (OSError, ValueError):
+            continue
+    return False
+
+
+def in_own_session(arguments):
+    """Runs this test again in a D-Bus session of its own, as a user of its
+    own where it runs as root; returns its status."""
+    command = ["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__), OWN_USER_FLAG] + arguments
+    if os.getuid() != 0:
+        return subprocess.call(command)
+    for uid in OWN_USER_IDS:
+        lock = open("/tmp/kvr305-orca-user-%d.lock" % uid, "w", encoding="ascii")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        name = "kvr305orca%d" % uid
+        try:
+            left = pwd.getpwuid(uid).pw_name == name
+        except KeyError:
+            left = False
+        # One that a run ended by force left behind is taken again.
+        if (not left and subprocess.call(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                                          "--shell", "/usr/sbin/nologin", "--user-group", "--uid", str(uid), name],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) != 0) \
+                or user_has_processes(uid):
+            lock.close()
+            continue
+        home = tempfile.mkdtemp(prefix="kvr305-orca-user-")
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        for path in (home, runtime):
+            os.chown(path, uid, uid)
+        environment = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=home, USER=str(uid),
+                           LOGNAME=str(uid))
+        try:
+            print("      as user %d" % uid, flush=True)
+            return subprocess.call(["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"] + command,
+                                   env=environment)
+        finally:
+            # Whatever the session left running goes with the user, whose
+            # processes are all this run's.
+            subprocess.call(["pkill", "-KILL", "-U", str(uid)])
+            subprocess.call(["userdel", name], stderr=subprocess.DEVNULL)
+            shutil.rmtree(home, ignore_errors=True)
+            lock.close()
+    print("no free user id for Orca among %s" % OWN_USER_IDS, flush=True)
+    return 1
+
+
 def main():
+    if sys.argv[1:2] != [OWN_USER_FLAG]:
+        return in_own_session(sys.argv[1:])
+    del sys.argv[1]
     program_path, reference_path = sys.argv[1], sys.argv[2]
     reference = read_reference(reference_path)
     started = time.monotonic()
@@ -193,78 +309,132 @@ def main():
         check(speech.wait_for(r"^Button1 (push )?button", mark), "the window opens on Button1: %r" % speech.said(mark))
         speech.quiet()
 
-        def key(name, expected, what, seconds=TIMEOUT):
+        def heard_after(mark, started):
+            """What was said since the mark, each with its time after the key."""
+            return " | ".join("%s (%.2f s)" % (entry["words"], entry["time"] - started)
+                              for entry in speech.since(mark))
+
+        def key(name, expected, what, seconds=TIMEOUT, unexpected=()):
             """Types a key and waits until everything said since matches each
-            expected pattern; a button's role is "push button" to Orca 43,
-            "button" to 48."""
+            expected pattern, and none of the unexpected ones; a button's
+            role is "push button" to Orca 43, "button" to 48."""
             mark = speech.mark()
+            typed = time.monotonic()
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
             patterns = [pattern.replace("push button", "(push )?button") for pattern in expected]
             heard = speech.wait_for_all(patterns, mark, seconds)
             speech.quiet(0.5)
-            check(heard, "%s (%s): Orca says %r%s" % (what, name, speech.said(mark),
-                                                     "" if heard else ", expected %s" % (patterns,)))
+            said = speech.said(mark)
+            wrong = [pattern for pattern in unexpected if re.search(pattern, said)]
+            check(heard and not wrong, "%s (%s): Orca says %r%s%s" % (
+                what, name, heard_after(mark, typed), "" if heard else ", expected %s" % (patterns,),
+                ", not %s" % wrong if wrong else ""))
             return heard
 
         def dot(presses, column, row):
-            """A dot's words as Orca says them: the cell's name and place
-            (43, "Red 5, green 141, blue 150." and "Column 1, row 0."), or
-            the announcement of both (48, "..., blue 150, column 1, row 0")."""
+            """A dot's words as Orca says them: the cell's name and its
+            description, "Red 5, green 141, blue 150." and "Column 1, row 0."."""
             return [r"Red %d, green %d, blue %d[.,]( \|)? [Cc]olumn %d, row %d\b"
                     % (reference[presses, column, row] + (column, row))]
 
-        # Into the picture with the pane key: its name and the cursor's dot.
-        key("F6", ["Dot-matrix display image"] + dot(0, 0, 0), "F6 into the picture")
-        # The cursor's moves, each spoken as the dot it reaches.
+        def sentence(presses, column, row):
+            return r"Red %d, green %d, blue %d, column %d, row %d\b" % (reference[presses, column, row] + (column, row))
+
+        # Into the picture with the pane key: its name, the table's size and
+        # the cursor's dot.
+        key("F6", ["Dot-matrix display", "table with 64 rows (and )?128 columns"] + dot(0, 0, 0),
+            "F6 into the picture")
+        # A key at an edge says so, and the dot again.
+        key("Left", ["Left edge. " + sentence(0, 0, 0)], "Left at the left edge")
+        # The cursor's moves, each spoken as the dot it reaches, one dot
+        # even when the move enters another row of the table.
         column, row = 0, 0
         for name, column, row in [("Right", 1, 0), ("Down", 1, 1), ("Next", 1, 9), ("End", 127, 9),
                                   ("Left", 126, 9)]:
-            key(name, dot(0, column, row), "the cursor moves to (%d, %d)" % (column, row))
-        # Out again, to the button that had the focus; Tab as ever.
-        key("F6", ["Button1 push button"], "F6 back to Button1")
+            key(name, dot(0, column, row), "the cursor moves to (%d, %d)" % (column, row),
+                unexpected=[r"(Red [^|]*\|.*){3}"])
+        # Where am I speaks the dot; the table's own commands know the cell.
+        key("KP_Enter", [r"Red %d, green %d, blue %d" % reference[0, column, row]], "Where am I in the picture")
+        key("Insert+F11", ["."], "Insert+F11 in the picture", unexpected=["Not in a table"])
+
+        # A held key: Orca keeps up, and the key after it is heard at once.
+        mark = speech.mark()
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Home"], check=True)
+        speech.wait_for_all(dot(0, 0, row), mark)
+        speech.quiet(0.5)
+        mark = speech.mark()
+        calls = AtspiCalls(scratch)
+        subprocess.run(["xdotool", "keydown", "Right"], check=True)
+        time.sleep(3)
+        subprocess.run(["xdotool", "keyup", "Right"], check=True)
+        released = time.monotonic()
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True)
+        tab = speech.wait_for(r"^Button1 (push )?button", mark, seconds=120)
+        waited = tab["time"] - released if tab else None
+        speech.quiet(0.5)
+        spoken = len(re.findall(r"[Cc]olumn \d+, row %d\b" % row, speech.said(mark)))
+        moves, per_move, busiest = calls.stop()
+        check(tab is not None and waited < 1.0,
+              "Right held for 3 s (%d moves, %d dots spoken), then Tab: Button1 is spoken %s after the key-up"
+              % (moves, spoken, "%.2f s" % waited if waited is not None else "not within 120 s"))
+        # Measured and shown, not yet held to MOST_CALLS_PER_MOVE: Orca's
+        # own handling of each focus and key event costs more than that.
+        print("      %.1f calls to the program a move, aimed at %d (most asked: %s)"
+              % (per_move, MOST_CALLS_PER_MOVE, busiest), flush=True)
+
         key("Tab", ["Quit push button"], "Tab to Quit")
         key("Tab", ["Button2 push button"], "Tab to Button2")
 
         # A press by keyboard: its words, and the dot the cursor left shows
         # the new red when the picture is entered again.
         key("space", ["Red raised by 5"], "Space on Button2")
-        key("F6", dot(1, column, row), "F6 into the picture after the red step")
+        column, row = 0, 1
+        mark = speech.mark()
+        # A click on a dot brings the keyboard there.
+        x, y = 426 + 16 + 4 * column + 1, 166 + 16 + 4 * row + 1
+        clicked = time.monotonic()
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        heard = speech.wait_for_all(dot(1, column, row), mark)
+        speech.quiet(0.5)
+        check(heard, "a click on dot (%d, %d) focuses it: Orca says %r" % (column, row, heard_after(mark, clicked)))
         # Four dots down a column lie in the four cells of a 16-byte word of
         # the grid: each must have had its own step.
         for _ in range(3):
             row += 1
             key("Down", dot(1, column, row), "after the red step the cursor moves to (%d, %d)" % (column, row))
         # A press while the keyboard stays in the picture (a screen reader's
-        # own press of the button): the words and the cursor's new colour.
-        red, green, blue = reference[2, column, row]
+        # own press of the button): the words and the cursor's new colour,
+        # once.
         mark = speech.mark()
+        pressed = time.monotonic()
         subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "Button2"], check=True, env=environment)
-        heard = speech.wait_for_all([re.escape("Red raised by 5. Red %d, green %d, blue %d, column %d, row %d"
-                                               % (red, green, blue, column, row))], mark)
+        heard = speech.wait_for_all(["Red raised by 5. " + sentence(2, column, row)], mark)
         speech.quiet(0.5)
-        check(heard, "Button2 pressed with the picture focused: Orca says %r" % speech.said(mark))
+        said = speech.said(mark)
+        check(heard and said.count("Red raised by 5") == 1,
+              "Button2 pressed with the picture focused: Orca says %r" % heard_after(mark, pressed))
 
         key("F6", ["Button2 push button"], "F6 back to Button2")
         key("Tab", ["Button1 push button"], "Tab to Button1")
         key("space", ["Gradient fill"], "Space on Button1")
-        key("F6", ["Dot-matrix display", r"Red 252, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
+        key("F6", ["Dot-matrix display", r"Red 0, green 16, blue \d+[.,]( \|)? [Cc]olumn 0, row 4\b"],
             "F6 into the gradient: red 2 a column, green 4 a row")
         key("Escape", ["Button1 push button"], "Escape back to Button1")
 
-        # A press with the mouse, on Button2: the gradient's red of 252 at
-        # the cursor's dot falls back to 0.
+        # A press with the mouse, on Button2.
         mark = speech.mark()
         x, y, width, height = BUTTON2
         subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
         heard = speech.wait_for_all(["Red raised by 5"], mark)
         speech.quiet(0.5)
         check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
-        key("F6", [r"Red 0, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
-            "F6 into the picture after the click: red past 250 falls back to 0")
+        key("F6", [r"Red 5, green 16, blue \d+[.,]( \|)? [Cc]olumn 0, row 4\b"],
+            "F6 into the picture after the click")
         key("Escape", ["Button2 push button"], "Escape back to Button2")
 
         # Flat review: the line with the focus, then the picture's last row,
-        # each within the time a user waits.
+        # each within the time a user waits; its click on the row takes the
+        # keyboard into the picture, on that row.
         for name, expected in [("KP_Up", "Button1 Button2 Quit"), ("KP_Home", "Row 63, columns 0 to 127")]:
             mark = speech.mark()
             typed = time.monotonic()
@@ -275,6 +445,8 @@ def main():
             check(heard is not None and waited < FLAT_REVIEW_SECONDS,
                   "flat review (%s) says %r after %s s" % (name, speech.said(mark),
                                                            "%.2f" % waited if waited is not None else "more than 60"))
+        key("KP_Divide", [r"[Cc]olumn \d+, row 63\b"], "flat review's click on the last row")
+        key("Escape", ["Button2 push button"], "Escape back to Button2")
 
         subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
         try:

@@ -1,5 +1,5 @@
 # The program with the real screen reader, Orca, in a private session of the
-# same kind as the AT-SPI test's, heard through a speech server of the
+# same kind as the AT-SPI test's (the test starts it, as a user of its own), heard through a speech server of the
 # test's own; the dots' words against the reference's colours. Held to two
 # cores, as a modest machine would run it, since it also times Orca's review
 # of the screen.
@@ -14,7 +14,7 @@ find_program(TASKSET taskset)
 if(ORCA AND NOT KVR305_SANITIZE)
     add_test(NAME orca_tests
         COMMAND ${TASKSET} -c 0,1 ${XVFB} --screen 1920x1200x24
-                ${DBUS_RUN_SESSION} -- ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/orca/orca_test.py
+                ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/orca/orca_test.py
                 $<TARGET_FILE:KVR305> ${CMAKE_CURRENT_BINARY_DIR}/reference_colours.txt)
     add_test(NAME orca_reference_colours
         COMMAND ${CMAKE_COMMAND} -E env sh -c "$<TARGET_FILE:reference_colours> > ${CMAKE_CURRENT_BINARY_DIR}/reference_colours.txt")

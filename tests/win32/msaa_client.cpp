@@ -123,13 +123,24 @@ LONG ChildIn(const VARIANT &found)
     return found.vt == VT_I4 ? found.lVal : -1;
 }
 
-// The words the program must use for a dot.
+// The words the program must use for a dot: the Linux program's too.
 std::wstring DotName(const reference::Cells &cells, int cx, int cy)
 {
     const reference::Rgb colour = cells[cx][cy];
     return L"Red " + std::to_wstring(reference::RedOf(colour)) + L", green "
-           + std::to_wstring(reference::GreenOf(colour)) + L", blue " + std::to_wstring(reference::BlueOf(colour))
-           + L", column " + std::to_wstring(cx) + L", row " + std::to_wstring(cy);
+           + std::to_wstring(reference::GreenOf(colour)) + L", blue " + std::to_wstring(reference::BlueOf(colour));
+}
+
+std::wstring DotDescription(int cx, int cy)
+{
+    return L"Column " + std::to_wstring(cx) + L", row " + std::to_wstring(cy);
+}
+
+std::wstring ValueOf(IAccessible *object)
+{
+    BSTR value = nullptr;
+    object->get_accValue(Child(CHILDID_SELF), &value);
+    return Take(value);
 }
 
 LONG ChildId(int cx, int cy)
@@ -288,7 +299,7 @@ protected:
     {
         for (const WinEvent &received : events) {
             const char *name = received.event == EVENT_OBJECT_FOCUS               ? "focus"
-                               : received.event == EVENT_OBJECT_DESCRIPTIONCHANGE ? "description change"
+                               : received.event == EVENT_OBJECT_VALUECHANGE       ? "value change"
                                : received.event == EVENT_OBJECT_NAMECHANGE        ? "name change"
                                                                                   : nullptr;
             if (!name)
@@ -455,6 +466,7 @@ TEST_F(MsaaClientTest, CellsAreNamedByTheirColourAndLieOnTheirDots)
     for (const Dot &dot : checkedDots) {
         const LONG id = ChildId(dot.cx, dot.cy);
         EXPECT_EQ(NameOf(table, id), DotName(cells, dot.cx, dot.cy));
+        EXPECT_EQ(DescriptionOf(table, id), DotDescription(dot.cx, dot.cy));
         const RECT square = LocationOf(table, id);
         const RECT expected{origin.x + 4 * dot.cx, origin.y + 4 * dot.cy, origin.x + 4 * dot.cx + 3,
                             origin.y + 4 * dot.cy + 3};
@@ -536,26 +548,29 @@ TEST_F(MsaaClientTest, KeysAndPressesRaiseTheirEvents)
     std::printf("Button2 pressed:\n");
     events.clear();
     PostMessageW(button2, BM_CLICK, 0, 0);
-    EXPECT_TRUE(PumpUntil([] { return Received(EVENT_OBJECT_DESCRIPTIONCHANGE, image, CHILDID_SELF); }));
+    EXPECT_TRUE(PumpUntil([] { return Received(EVENT_OBJECT_VALUECHANGE, image, CHILDID_SELF); }));
     PrintEvents();
-    EXPECT_EQ(DescriptionOf(table), L"Red raised by 5");
+    // The announcement is the table's value; the description keeps the size.
+    EXPECT_EQ(ValueOf(table), L"Red raised by 5");
+    EXPECT_EQ(DescriptionOf(table), L"A 128 \u00d7 64 colour dot-matrix display");
     reference::StepRed(cells);
     ExpectDots([&cells](int cx, int cy, const std::wstring &name) { return name == DotName(cells, cx, cy); });
 
     std::printf("Button1 pressed:\n");
     events.clear();
     PostMessageW(button1, BM_CLICK, 0, 0);
-    EXPECT_TRUE(PumpUntil([] { return Received(EVENT_OBJECT_DESCRIPTIONCHANGE, image, CHILDID_SELF); }));
+    EXPECT_TRUE(PumpUntil([] { return Received(EVENT_OBJECT_VALUECHANGE, image, CHILDID_SELF); }));
     PrintEvents();
-    EXPECT_EQ(DescriptionOf(table), L"Gradient fill");
+    // The announcement is the table's value; the description keeps the size.
+    EXPECT_EQ(ValueOf(table), L"Gradient fill");
+    EXPECT_EQ(DescriptionOf(table), L"A 128 \u00d7 64 colour dot-matrix display");
     // Blue is drawn from the clock: the name's other words must be the
     // gradient's.
     ExpectDots([](int cx, int cy, const std::wstring &name) {
         const reference::Rgb redGreen = reference::GradientRedGreen(cx, cy);
         const std::wstring start = L"Red " + std::to_wstring(reference::RedOf(redGreen)) + L", green "
                                    + std::to_wstring(reference::GreenOf(redGreen)) + L", blue ";
-        const std::wstring end = L", column " + std::to_wstring(cx) + L", row " + std::to_wstring(cy);
-        return name.starts_with(start) && name.ends_with(end);
+        return name.starts_with(start) && name.size() > start.size();
     });
 }
 
