@@ -27,6 +27,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 REGISTRY = "org.a11y.atspi.Registry"
+# The registry's desktop, and each application's root.
+ROOT = "/org/a11y/atspi/accessible/root"
 APPLICATION, WINDOW = "KVR305", "KVR305f1"
 TIMEOUT = 20
 # A first start on a fresh, busy machine (fonts to cache, the accessibility
@@ -86,7 +88,36 @@ def find(seconds):
         print("%s %s" % (APPLICATION, windows))
     if "error" in result and not result["found"]:
         print("last error: %s" % result["error"])
-    return 0 if len(result["found"]) == 1 and WINDOW in result["found"][0] else 1
+    if not any(WINDOW in windows for windows in result["found"]):
+        return 1
+    times = listed_times()
+    print("listed %d time(s)" % times)
+    return 0 if times == 1 else 1
+
+
+def listed_times():
+    """How often the registry lists the program, read from the registry
+    itself after a round trip to each application it lists: what the
+    program sent the registry before it answered has arrived by then, so a
+    second telling cannot come after the count."""
+    bus = accessibility_bus()
+
+    def children():
+        return [tuple(reference) for reference in bus.call_sync(
+            REGISTRY, ROOT, "org.a11y.atspi.Accessible", "GetChildren", None, GLib.VariantType.new("(a(so))"),
+            Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]]
+
+    def name(reference):
+        try:
+            return bus.call_sync(reference[0], reference[1], "org.freedesktop.DBus.Properties", "Get",
+                                 GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")),
+                                 GLib.VariantType.new("(v)"), Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        except GLib.Error:  # gone meanwhile
+            return None
+
+    names = {reference: name(reference) for reference in children()}
+    return sum(1 for reference in children() if (names[reference] if reference in names else name(reference))
+               == APPLICATION)
 
 
 def fresh_client_finds(what, seconds=TIMEOUT):
@@ -123,27 +154,30 @@ def registry_process(bus):
     return bus_call(bus, "GetConnectionUnixProcessID", REGISTRY, "(u)")
 
 
-def wait_until_gone(bus, seconds):
-    """Runs the loop until the registry's name has no owner: True, or False
-    after that many seconds."""
+def wait_for_registry(bus, running, seconds):
+    """Runs the loop until the registry's name has an owner (running) or
+    none: True, or False after that many seconds."""
     context = GLib.MainContext.default()
-    state = {"gone": False, "timed out": False}
+    state = {"running": None, "timed out": False}
+
+    def appeared(*_):
+        state["running"] = True
 
     def vanished(*_):
-        state["gone"] = True
+        state["running"] = False
 
     def give_up():
         state["timed out"] = True
         return False
 
-    watch = Gio.bus_watch_name_on_connection(bus, REGISTRY, Gio.BusNameWatcherFlags.NONE, None, vanished)
+    watch = Gio.bus_watch_name_on_connection(bus, REGISTRY, Gio.BusNameWatcherFlags.NONE, appeared, vanished)
     timer = GLib.timeout_add(int(seconds * 1000), give_up)
-    while not state["gone"] and not state["timed out"]:
+    while state["running"] is not running and not state["timed out"]:
         context.iteration(True)
     Gio.bus_unwatch_name(watch)
     if not state["timed out"]:
         GLib.source_remove(timer)
-    return state["gone"]
+    return state["running"] is running
 
 
 def main():
@@ -154,14 +188,18 @@ def main():
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     program = subprocess.Popen([program_path], env=environment)
     try:
-        if not fresh_client_finds("before the registry restarts", FIRST_START_TIMEOUT):
+        # Nobody else asks for it: the registry that starts is the one the
+        # program has asked for, and told that it is there.
+        if not check(wait_for_registry(bus, True, FIRST_START_TIMEOUT), "the program starts the registry"):
+            return 1
+        if not fresh_client_finds("before the registry restarts"):
             return 1
         first = registry_process(bus)
         if not check(first is not None, "the registry runs, as process %s" % first):
             return 1
         # As it ends when it crashes: no chance to say goodbye.
         os.kill(first, signal.SIGKILL)
-        if not check(wait_until_gone(bus, TIMEOUT), "the registry (process %d) has left the bus" % first):
+        if not check(wait_for_registry(bus, False, TIMEOUT), "the registry (process %d) has left the bus" % first):
             return 1
         check(program.poll() is None, "the program still runs")
 
