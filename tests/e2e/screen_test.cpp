@@ -479,14 +479,23 @@ void ScreenTest::clickStormLosesNoPress()
     // A storm faster than the program and the X server deliver, each press
     // of it counted.
     Cells expected = DotsOf(Screen(), ImageOrigin());
+    // Judged by the picture it must come to, then again once at rest: on a
+    // loaded machine a program short of processor time can look idle for a
+    // second while clicks still wait for it.
     Xdotool(Clicks(button2, 3000));
     StepRed(expected, 3000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 120000);
     QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
 
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
     // picture must be the second gradient stepped 77 times, blue as drawn.
     Xdotool(Clicks(button1, 1) + Clicks(button2, 100) + Clicks(button1, 1) + Clicks(button2, 77));
-    const QImage settled = SettledScreen(pid);
+    QImage settled;
+    QElapsedTimer settling;
+    settling.start();
+    do
+        settled = SettledScreen(pid);
+    while (!ShowsGradient(DotsOf(settled, ImageOrigin()), 77) && settling.elapsed() < 120000);
     QVERIFY(ShowsGradient(DotsOf(settled, ImageOrigin()), 77));
     expected = DotsOf(settled, ImageOrigin());
     QCOMPARE(DifferenceFrom(settled, expected, ImageOrigin()), QString());
