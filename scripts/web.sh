@@ -22,7 +22,10 @@ build_dir=${BUILD_DIR:-build-web}
 mkdir -p "$build_dir"
 # emcmake says what it runs on the error stream: only a failure's output is shown.
 log=$build_dir/web.log
-if ! { emcmake cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release &&
+# Only the page: a folder the test command configured keeps its tests.
+options=(-DCMAKE_BUILD_TYPE=Release)
+[ -f "$build_dir/CMakeCache.txt" ] || options+=(-DKVR305_BUILD_TESTS=OFF)
+if ! { emcmake cmake -S . -B "$build_dir" "${options[@]}" &&
        cmake --build "$build_dir" -j "$(nproc)" --target page; } >"$log" 2>&1; then
     cat "$log" >&2
     exit 1

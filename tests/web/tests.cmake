@@ -77,3 +77,25 @@ if(ORCA AND CHROMIUM AND TASKSET AND DBUS_RUN_SESSION)
 else()
     message(STATUS "Orca's test of the page left out: no orca, chromium, taskset or dbus-run-session")
 endif()
+
+# The Debian package and the zip, each holding the page and opening it from
+# where it lands; made again byte for byte, with the page itself, in a build
+# folder of their own.
+find_program(LINTIAN lintian)
+find_program(DPKG_DEB dpkg-deb)
+find_program(UNZIP unzip)
+if(LINTIAN AND DPKG_DEB AND UNZIP AND CHROMIUM)
+    add_test(NAME web_package
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/package_test.sh ${CMAKE_BINARY_DIR} ${KVR305_PAGE_ZIP}
+                ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.py ${reference_colours})
+    set_tests_properties(web_package PROPERTIES FIXTURES_SETUP web_deb FIXTURES_REQUIRED web_reference
+        TIMEOUT 300 LABELS "web;packaging")
+    add_test(NAME web_reproducible
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/reproducible.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+                ${CMAKE_BINARY_DIR}/reproduced ${CMAKE_TOOLCHAIN_FILE}
+                kvr305-web_${PROJECT_VERSION}-1_all.deb kvr305-web-${PROJECT_VERSION}.zip web/page/index.html)
+    set_tests_properties(web_reproducible PROPERTIES FIXTURES_REQUIRED web_deb TIMEOUT 600
+        LABELS "web;packaging")
+else()
+    message(STATUS "The page's package tests left out: no lintian, dpkg-deb, unzip or chromium")
+endif()
