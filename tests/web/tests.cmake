@@ -51,6 +51,19 @@ if(CHROMIUM)
 else()
     message(STATUS "Page tests in Chromium left out: no chromium")
 endif()
+# The browser's zoom changed by its user's keys while the page is open: a
+# window on an X server of the test's own, since a headless browser has no
+# keys of its own.
+find_program(XVFB_SERVER Xvfb)
+find_program(XDOTOOL xdotool)
+if(CHROMIUM AND XVFB_SERVER AND XDOTOOL)
+    add_test(NAME page_chromium_zoom_changes
+        COMMAND ${XVFB} ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/web/zoom_test.py ${page} ${reference_colours})
+    set_tests_properties(page_chromium_zoom_changes PROPERTIES FIXTURES_REQUIRED web_reference
+        LABELS "web;x11" TIMEOUT 300)
+else()
+    message(STATUS "The zoom test left out: no chromium, Xvfb or xdotool")
+endif()
 if(FIREFOX)
     foreach(ratio 1 1.5)
         add_page_test(firefox ${ratio} 1)
