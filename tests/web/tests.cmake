@@ -73,22 +73,19 @@ else()
 endif()
 
 # The page with the real screen reader: Orca in Chromium, heard through the
-# desktop program's Orca test, with the page as its program. Orca runs as a
-# user of its own, since it will not start beside another Orca of the same
-# user (the desktop program's test as root, a developer's desktop). Held to
-# two cores as that test is.
+# desktop program's Orca test, with the page as its program; as that test
+# does, Orca runs as a user of its own, in a D-Bus session of its own, held
+# to two cores.
 find_program(ORCA orca)
 find_program(TASKSET taskset)
-find_program(DBUS_RUN_SESSION dbus-run-session)
-if(ORCA AND CHROMIUM AND TASKSET AND DBUS_RUN_SESSION)
+if(ORCA AND CHROMIUM AND TASKSET)
     add_test(NAME orca_page
-        COMMAND ${TASKSET} -c 0,1 ${CMAKE_CURRENT_SOURCE_DIR}/orca/own_user.sh
-                ${XVFB} --screen 1920x1200x24 ${DBUS_RUN_SESSION} -- ${SYSTEM_PYTHON}
+        COMMAND ${TASKSET} -c 0,1 ${XVFB} --screen 1920x1200x24 ${SYSTEM_PYTHON}
                 ${CMAKE_CURRENT_SOURCE_DIR}/orca/orca_test.py ${page} ${reference_colours})
     set_tests_properties(orca_page PROPERTIES FIXTURES_REQUIRED web_reference TIMEOUT 600 SKIP_RETURN_CODE 77
         LABELS "web;a11y")
 else()
-    message(STATUS "Orca's test of the page left out: no orca, chromium, taskset or dbus-run-session")
+    message(STATUS "Orca's test of the page left out: no orca, chromium or taskset")
 endif()
 
 # The Debian package and the zip, each holding the page and opening it from
