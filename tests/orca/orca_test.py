@@ -414,7 +414,7 @@ def main():
         if found.returncode != 0:
             if page:
                 with open(os.path.join(scratch, "chromium.log"), encoding="utf-8", errors="replace") as log:
-                    print("Chromium said:\n" + log.read()[-3000:], flush=True)
+                    print("xdotool said %r; Chromium said:\n%s" % (found.stderr, log.read()[-3000:]), flush=True)
             found.check_returncode()
         window_id = found.stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
