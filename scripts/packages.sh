@@ -40,9 +40,10 @@ windows_build_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev
     googletest python3)
 windows_packages=("${windows_build_packages[@]}" wine wine64 wine32:i386)
-# The Windows downloads: makensis for the installer, and for their tests
-# unzip and Python (which reads the Start-menu shortcut).
-windows_download_packages=(nsis unzip python3)
+# The Windows downloads: makensis for the installer, osslsigncode to sign
+# them, and for their tests unzip, Python (which reads the Start-menu
+# shortcut) and OpenSSL (which makes the test's signing certificate).
+windows_download_packages=(nsis osslsigncode unzip python3 openssl)
 
 # The page: Debian's emscripten and node to build it and run the core's
 # tests, zip for the archive to host; Chromium to open it (and the
