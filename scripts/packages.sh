@@ -24,8 +24,11 @@ accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-ats
 # The native Wayland test (Qt's Wayland plugin comes with the run
 # command's): sway with its screen grab and a virtual keyboard; GNOME Shell
 # with D-Bus's bus and GLib's D-Bus tool to set it up with, and the Wayland
-# tool that lists what a seat offers.
-wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils)
+# tool that lists what a seat offers; KWin with Plasma's window decoration,
+# its display tool, and what the test's client of its fake-input protocol
+# is built from.
+wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils
+    kwin-wayland kwin-style-breeze libkf5screen-bin libwayland-bin libwayland-dev plasma-wayland-protocols)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # desktop.sh COMPOSITOR COMMAND...: runs COMMAND with a headless compositor
-# of its own (sway, or gnome: GNOME Shell), as a desktop of that kind sets
+# of its own (sway, gnome: GNOME Shell, or kwin), as a desktop of that kind sets
 # it up for its users, and ends with COMMAND's status. The compositor gets a
 # runtime folder nobody else uses, so its sockets and buses are this run's
 # alone; COMMAND finds them through WAYLAND_DISPLAY (an absolute path),
@@ -14,9 +14,9 @@ set -euo pipefail
 compositor_name=$1
 shift
 case $compositor_name in
-sway | gnome) ;;
+sway | gnome | kwin) ;;
 *)
-    echo "desktop.sh: no such compositor: $compositor_name (sway or gnome)" >&2
+    echo "desktop.sh: no such compositor: $compositor_name (sway, gnome or kwin)" >&2
     exit 2
     ;;
 esac
@@ -27,7 +27,7 @@ esac
 # process of a process namespace of its own: the kernel ends every process
 # left in it when the run ends, and ends the run when this script is killed.
 if [ "$(id -u)" -eq 0 ] && [ -z "${KVR305_DESKTOP_NAMESPACE:-}" ]; then
-    KVR305_DESKTOP_NAMESPACE=1 exec unshare --pid --fork --kill-child "$0" "$compositor_name" "$@"
+    KVR305_DESKTOP_NAMESPACE=1 exec unshare --pid --fork --kill-child --mount-proc "$0" "$compositor_name" "$@"
 fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/kvr305-$compositor_name.XXXXXX")
@@ -60,7 +60,7 @@ chmod 700 "$runtime"
 bare=(env -i PATH=/usr/bin:/bin HOME="$runtime/home" XDG_RUNTIME_DIR="$runtime"
     XDG_CONFIG_HOME="$runtime/home/.config" LANG=C.UTF-8)
 
-# GNOME Shell talks D-Bus: a session bus of this run's own, which root may
+# GNOME Shell and KWin talk D-Bus: a session bus of this run's own, which root may
 # join as well as the compositor's user, since root's test asks the
 # compositor for screen grabs, input and scales over it.
 session_bus() {
@@ -136,9 +136,32 @@ gnome)
     wait_for "its shell" gdbus wait --session --timeout 1 org.gnome.Shell.Screenshot
     socket_in_runtime wayland-kvr305
     ;;
+kwin)
+    # KWin as Plasma starts it, on a virtual output. Its binary carries a
+    # file capability that an unprivileged user may not take on in a
+    # container: a copy of it without one (by the same name, which its
+    # platform plugin checks). Its screen grabs and fake input are for
+    # Plasma's own tools, which it knows by their desktop entries; the
+    # test is none of them, so those checks are off (it still has to tell
+    # which program a client is, from that process's entry in /proc).
+    session_bus
+    cp /usr/bin/kwin_wayland "$runtime/kwin_wayland"
+    chown -R "${user:-$(id -un)}:" "$runtime"
+    "${as_user[@]}" "${bare[@]}" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+        dbus-run-session --config-file="$runtime/session-bus.conf" -- \
+        "$runtime/kwin_wayland" --virtual --width 1920 --height 1200 --socket wayland-kvr305 \
+        --no-lockscreen --no-global-shortcuts --no-kactivities >"$log" 2>&1 &
+    pids+=($!)
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
+    wait_for "its Wayland socket" socket_in_runtime wayland-kvr305
+    wait_for "its screen grabs" gdbus wait --session --timeout 1 org.kde.KWin
+    ;;
 esac
 
 export WAYLAND_DISPLAY=$socket KVR305_COMPOSITOR=$compositor_name KVR305_COMPOSITOR_FILES=$runtime/files
+# KWin grants its fake input to a client it can tell the program of: one of
+# its own user's.
+export KVR305_COMPOSITOR_USER=${user:-}
 unset DISPLAY
 
 if [ "$compositor_name" = sway ]; then

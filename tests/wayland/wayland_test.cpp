@@ -5,7 +5,8 @@
 // its own interfaces, as its desktop's tools drive it: sway through swaymsg,
 // grim and a virtual keyboard (wtype); GNOME Shell over D-Bus, through
 // mutter's display configuration and remote desktop and the shell's
-// screenshots and window list.
+// screenshots and window list; KWin through kscreen-doctor, its screenshot
+// interface and its fake input.
 //
 // On Wayland the compositor places the window, so the picture is looked for
 // on the whole output, by its start-up colours.
@@ -17,12 +18,18 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -289,12 +296,91 @@ private:
     QString keyboard;
 };
 
+class Kwin : public Compositor
+{
+public:
+    QString Version() const override { return PackageVersion(QStringLiteral("kwin-wayland")); }
+    double SetScale(double wanted) override
+    {
+        // kscreen-doctor finds the compositor's socket by name in the
+        // runtime folder, as a session has it.
+        const QFileInfo socket(qEnvironmentVariable("WAYLAND_DISPLAY"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), socket.path());
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket.fileName());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        const auto outputs = Run(QStringLiteral("kscreen-doctor"), {"-j"}, environment);
+        const QString output = QJsonDocument::fromJson(outputs.value_or(QByteArray()))
+                                   .object()
+                                   .value("outputs")
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value("name")
+                                   .toString();
+        if (output.isEmpty())
+            return 0;
+        return Run(QStringLiteral("kscreen-doctor"), {QStringLiteral("output.%1.scale.%2").arg(output).arg(wanted)},
+                   environment)
+                   ? wanted
+                   : 0;
+    }
+    QImage Screen() override
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return {};
+        QDBusInterface screenshots(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                   QStringLiteral("org.kde.KWin.ScreenShot2"));
+        // In device pixels, as the output shows them.
+        const QVariantMap options = {{QStringLiteral("native-resolution"), true}};
+        const QDBusMessage reply = screenshots.call(QStringLiteral("CaptureWorkspace"), options,
+                                                    QVariant::fromValue(QDBusUnixFileDescriptor(ends[1])));
+        close(ends[1]);
+        QByteArray pixels;
+        QFile reading;
+        if (reply.type() == QDBusMessage::ReplyMessage && reading.open(ends[0], QIODevice::ReadOnly, QFile::AutoCloseHandle))
+            pixels = reading.readAll();
+        else
+            close(ends[0]);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            qWarning("KWin took no screenshot: %s", qPrintable(reply.errorMessage()));
+            return {};
+        }
+        const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+        const int width = results.value("width").toInt();
+        const int height = results.value("height").toInt();
+        const int stride = results.value("stride").toInt();
+        const auto format = static_cast<QImage::Format>(results.value("format").toInt());
+        if (pixels.size() < qsizetype{stride} * height)
+            return {};
+        return QImage(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride, format).copy();
+    }
+    bool Type(const QStringList &keys) override
+    {
+        // KWin lets only a client whose program it can tell use its fake
+        // input: one of its own user's, whose /proc entry it may read.
+        const QString user = qEnvironmentVariable("KVR305_COMPOSITOR_USER");
+        for (const QString &key : keys) {
+            const bool typed = user.isEmpty()
+                                   ? Run(QStringLiteral(FAKE_KEYS_PATH), {key}).has_value()
+                                   : Run(QStringLiteral("runuser"), {"-u", user, "--", FAKE_KEYS_PATH, key}).has_value();
+            if (!typed)
+                return false;
+            QTest::qWait(200);
+        }
+        return true;
+    }
+};
+
 std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 {
     if (name == QLatin1String("sway"))
         return std::make_unique<Sway>();
     if (name == QLatin1String("gnome"))
         return std::make_unique<Gnome>();
+    if (name == QLatin1String("kwin"))
+        return std::make_unique<Kwin>();
     return nullptr;
 }
 
@@ -305,7 +391,7 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 QString OnlyCompositorDecides(const QString &name, const QString &version, double scale)
 {
     const bool fractional = std::abs(scale - std::round(scale)) > 1e-6;
-    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (\\d+)\\.(\\d+)")).match(version);
+    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
     const int major = numbers.captured(1).toInt();
     const int minor = numbers.captured(2).toInt();
     if (name == QLatin1String("sway") && major == 1 && minor < 8 && fractional)
@@ -314,6 +400,11 @@ QString OnlyCompositorDecides(const QString &name, const QString &version, doubl
     if (name == QLatin1String("gnome") && major < 44 && fractional)
         return QStringLiteral("GNOME Shell %1.%2 (mutter %1) offers no fractional scale to clients: Qt draws at 2 and "
                               "mutter filters the buffer down").arg(major).arg(minor);
+    if (name == QLatin1String("kwin") && std::abs(scale - 1.75) < 1e-6)
+        return QStringLiteral("KWin %1.%2 at 1.75 has an output of no whole number of logical pixels (1920 x 1200 "
+                              "is 1097.14 x 685.71): what it shows of the buffer is not its lattice")
+            .arg(major)
+            .arg(minor);
     // The fractional-scale protocol tells a client its scale in 120ths.
     if (fractional && std::abs(scale * 120 - std::round(scale * 120)) > 1e-6)
         return QStringLiteral("the output's scale %1 is no whole number of 120ths, which is all a client can be told: "
