@@ -25,9 +25,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <unistd.h>
 
@@ -400,6 +402,9 @@ QString OnlyCompositorDecides(const QString &name, const QString &version, doubl
     if (name == QLatin1String("gnome") && major < 44 && fractional)
         return QStringLiteral("GNOME Shell %1.%2 (mutter %1) offers no fractional scale to clients: Qt draws at 2 and "
                               "mutter filters the buffer down").arg(major).arg(minor);
+    if (fractional && QLibraryInfo::version() < QVersionNumber(6, 5))
+        return QStringLiteral("Qt %1 does not speak the fractional-scale protocol %2 offers: it draws at 2 and "
+                              "the compositor samples the buffer down").arg(QString::fromLatin1(qVersion()), name);
     if (name == QLatin1String("kwin") && std::abs(scale - 1.75) < 1e-6)
         return QStringLiteral("KWin %1.%2 at 1.75 has an output of no whole number of logical pixels (1920 x 1200 "
                               "is 1097.14 x 685.71): what it shows of the buffer is not its lattice")
@@ -459,7 +464,7 @@ QString DifferenceAtZoom(const QImage &screen, const Cells &cells, QPoint origin
 // Empty when every dot and every line along a row and a column of dots has
 // one size, there are 128 and 64 dots, and they keep the pitch of 4 layout
 // pixels.
-QString UnevenDots(const QImage &screen, QPoint origin, double scale)
+QString UnevenDots(const QImage &screen, const Cells &cells, QPoint origin, double scale)
 {
     const int width = qRound(iImWidth * scale);
     const int height = qRound(iImHeight * scale);
@@ -478,8 +483,17 @@ QString UnevenDots(const QImage &screen, QPoint origin, double scale)
     };
     if (row.dots.size() == reference::columns && column.dots.size() == reference::rows
         && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines)
-        && row.dots.front() + row.lines.front() == qRound(4 * scale))
-        return {};
+        && row.dots.front() + row.lines.front() == qRound(4 * scale)) {
+        // Even runs alone would pass a buffer filtered down, whose dots
+        // carry a blended edge: every pixel of the lattice its own colour.
+        const int dot = row.dots.front();
+        const int pitch = dot + row.lines.front();
+        return DifferenceFrom(screen, origin, reference::columns * pitch - row.lines.front(),
+                              reference::rows * pitch - row.lines.front(), [&](int x, int y) {
+                                  return x % pitch < dot && y % pitch < dot ? cells[x / pitch][y / pitch]
+                                                                            : reference::white;
+                              });
+    }
     return QStringLiteral("%1 x %2 dots, dot sizes {%3}, line sizes {%4}")
         .arg(row.dots.size())
         .arg(column.dots.size())
@@ -499,7 +513,7 @@ QString PictureDifference(const QImage &screen, const Cells &cells, double scale
     const double whole = std::round(scale);
     if (whole == scale)
         return DifferenceAtZoom(screen, cells, *found, static_cast<int>(whole));
-    return UnevenDots(screen, *found, scale);
+    return UnevenDots(screen, cells, *found, scale);
 }
 
 // Tooltips are the one thing on the screen in this colour (Qt's tooltip
