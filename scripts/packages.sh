@@ -27,8 +27,14 @@ accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-ats
 # tool that lists what a seat offers; KWin with Plasma's window decoration,
 # its display tool, and what the test's client of its fake-input protocol
 # is built from.
+# kscreen-doctor's package took the name of Plasma 6's library in Debian 13.
+kscreen_doctor_package=libkscreen-bin
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+if [ -n "$release" ] && [ "${release%%.*}" -lt 13 ]; then
+    kscreen_doctor_package=libkf5screen-bin
+fi
 wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils
-    kwin-wayland kwin-style-breeze libkf5screen-bin libwayland-bin libwayland-dev plasma-wayland-protocols)
+    kwin-wayland kwin-style-breeze "$kscreen_doctor_package" libwayland-bin libwayland-dev plasma-wayland-protocols)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,
