@@ -26,8 +26,18 @@ esac
 # may be killed before it can end them. As root the run is the first
 # process of a process namespace of its own: the kernel ends every process
 # left in it when the run ends, and ends the run when this script is killed.
+# The namespace has a /proc of its own, for programs that look a process up
+# by the id they are told (KWin does its clients'); it is mounted in a mount
+# namespace of the run's, over a /proc made private there first, so that it
+# reaches no other namespace. (unshare cannot make the whole tree private in
+# a chroot, whose root is no mount point.)
 if [ "$(id -u)" -eq 0 ] && [ -z "${KVR305_DESKTOP_NAMESPACE:-}" ]; then
-    KVR305_DESKTOP_NAMESPACE=1 exec unshare --pid --fork --kill-child --mount-proc "$0" "$compositor_name" "$@"
+    KVR305_DESKTOP_NAMESPACE=1 exec unshare --pid --fork --kill-child --mount --propagation unchanged \
+        "$0" "$compositor_name" "$@"
+fi
+if [ -n "${KVR305_DESKTOP_NAMESPACE:-}" ]; then
+    mount --make-private /proc
+    mount -t proc proc /proc
 fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/kvr305-$compositor_name.XXXXXX")
@@ -154,7 +164,18 @@ kwin)
     pids+=($!)
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
     wait_for "its Wayland socket" socket_in_runtime wayland-kvr305
-    wait_for "its screen grabs" gdbus wait --session --timeout 1 org.kde.KWin
+    wait_for "its bus name" gdbus wait --session --timeout 1 org.kde.KWin
+    compositing() {
+        gdbus call --session -d org.kde.KWin -o /Compositor -m org.freedesktop.DBus.Properties.GetAll \
+            org.kde.kwin.Compositing
+    }
+    wait_for "its compositing" eval "compositing | grep -q \"'active': <true>\""
+    # KWin 6 draws with OpenGL only on a render node, and without OpenGL
+    # (as on a machine with no graphics device) offers no screen grabs.
+    if compositing | grep -q "'compositingType': <'qpainter'>"; then
+        echo "KWin composites without OpenGL here (no render node), and then grabs no screen: not tested" >&2
+        exit 77
+    fi
     ;;
 esac
 

@@ -60,7 +60,9 @@ if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
     foreach(compositor IN LISTS compositors)
         add_test(NAME wayland_tests_${compositor}
             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/desktop.sh ${compositor} $<TARGET_FILE:wayland_tests>)
-        set_tests_properties(wayland_tests_${compositor} PROPERTIES TIMEOUT 300 LABELS wayland)
+        # 77: the compositor cannot do here what the test needs of it, and
+        # says why.
+        set_tests_properties(wayland_tests_${compositor} PROPERTIES TIMEOUT 300 LABELS wayland SKIP_RETURN_CODE 77)
     endforeach()
 elseif(NOT KVR305_SANITIZE)
     message(STATUS "Wayland tests left out: they need qt6-wayland and sway, grim and wtype, gnome-shell and wayland-utils, or kwin-wayland, kscreen-doctor and the fake-input protocol")

@@ -672,8 +672,10 @@ void WaylandTest::atOutputScale()
         const QRect area = ToolTipArea(shown);
         if (area.isEmpty())
             return QStringLiteral("no tip");
-        // Qt puts a tip a little below and to the right of its point.
-        if (!area.adjusted(-48, -48, 48, 48).contains(dot))
+        // Qt puts a tip a little below and to the right of its point, in
+        // layout pixels.
+        const int reach = qRound(48 * scale);
+        if (!area.adjusted(-reach, -reach, reach, reach).contains(dot))
             return QStringLiteral("tip at (%1, %2) %3 x %4, the dot at (%5, %6)")
                 .arg(area.x())
                 .arg(area.y())
