@@ -21,9 +21,20 @@ screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # up with (its speech goes to the test's own server, not to a sound device).
 accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick
     orca x11-xkb-utils)
-# The native Wayland test: a headless compositor, its screen grab and a
-# virtual keyboard (Qt's Wayland plugin comes with the run command's).
-wayland_test_packages=(sway grim wtype)
+# The native Wayland test (Qt's Wayland plugin comes with the run
+# command's): sway with its screen grab and a virtual keyboard; GNOME Shell
+# with D-Bus's bus and GLib's D-Bus tool to set it up with, and the Wayland
+# tool that lists what a seat offers; KWin with Plasma's window decoration,
+# its display tool, and what the test's client of its fake-input protocol
+# is built from.
+# kscreen-doctor's package took the name of Plasma 6's library in Debian 13.
+kscreen_doctor_package=libkscreen-bin
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+if [ -n "$release" ] && [ "${release%%.*}" -lt 13 ]; then
+    kscreen_doctor_package=libkf5screen-bin
+fi
+wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils
+    kwin-wayland kwin-style-breeze "$kscreen_doctor_package" libwayland-bin libwayland-dev plasma-wayland-protocols)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,
