@@ -405,9 +405,11 @@ QString OnlyCompositorDecides(const QString &name, const QString &version, doubl
     if (fractional && QLibraryInfo::version() < QVersionNumber(6, 5))
         return QStringLiteral("Qt %1 does not speak the fractional-scale protocol %2 offers: it draws at 2 and "
                               "the compositor samples the buffer down").arg(QString::fromLatin1(qVersion()), name);
-    if (name == QLatin1String("kwin") && std::abs(scale - 1.75) < 1e-6)
-        return QStringLiteral("KWin %1.%2 at 1.75 has an output of no whole number of logical pixels (1920 x 1200 "
+    // A tiled sway window fills the output as KWin's maximised one does.
+    if ((name == QLatin1String("kwin") || name == QLatin1String("sway")) && std::abs(scale - 1.75) < 1e-6)
+        return QStringLiteral("%1 %2.%3 at 1.75 has an output of no whole number of logical pixels (1920 x 1200 "
                               "is 1097.14 x 685.71): what it shows of the buffer is not its lattice")
+            .arg(name == QLatin1String("kwin") ? QStringLiteral("KWin") : name)
             .arg(major)
             .arg(minor);
     // The fractional-scale protocol tells a client its scale in 120ths.
