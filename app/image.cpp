@@ -53,6 +53,8 @@ TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
     FollowDevicePixelRatio();
+    heldKeyTimer.setInterval(TDotTable::iRepeatFocusMs);
+    connect(&heldKeyTimer, &QTimer::timeout, this, &TImage::HeldKeyTick);
 }
 
 void TImage::FollowDevicePixelRatio()
@@ -116,8 +118,22 @@ void TImage::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QRect ringBefore = RingRect();
-    if (dotTable.Key(*move))
+    if (dotTable.Key(*move, event->isAutoRepeat()))
         RedrawRing(ringBefore);
+    if (dotTable.HoldsFocus()) {
+        if (!heldKeyTimer.isActive())
+            heldKeyTimer.start();
+        // Its tip follows the focus, not every repeat: a tip renamed each
+        // repeat is one more event a screen reader queues.
+        return;
+    }
+    ShowCursorTip();
+}
+
+void TImage::HeldKeyTick()
+{
+    if (!dotTable.SettleFocus())
+        heldKeyTimer.stop();
     ShowCursorTip();
 }
 
@@ -148,7 +164,7 @@ void TImage::keyReleaseEvent(QKeyEvent *event)
     // Qt hides a tip at every key but the modifiers, also at the release of
     // the one that moved the cursor or brought the focus: the cursor's tip
     // comes back.
-    if (hasFocus())
+    if (hasFocus() && !dotTable.HoldsFocus())
         ShowCursorTip();
     QWidget::keyReleaseEvent(event);
 }

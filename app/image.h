@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -69,6 +70,8 @@ private:
     void AnnounceToolTip();
     // The cursor's dot: its tip shown.
     void ShowCursorTip();
+    // Where a held key is, told once an interval while it is held.
+    void HeldKeyTick();
     void RedrawRing(const QRect &before);
     // The ring around the cursor's dot, in widget coordinates, and the
     // image that draws it at the screen's scale.
@@ -77,6 +80,7 @@ private:
 
     TDotTable dotTable;
     QPointer<QWidget> focusReturn;
+    QTimer heldKeyTimer;
     QImage ring;
 
     std::optional<TDotSurface> picture;

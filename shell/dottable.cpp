@@ -95,20 +95,56 @@ void TDotTable::TellFocus()
         listener->CursorFocused(cursor.Column(), cursor.Row());
 }
 
-bool TDotTable::Key(TDotMove move)
+bool TDotTable::Key(TDotMove move, bool repeated)
 {
     if (!picture)
         return false;
     const bool moved = cursor.Move(move);
     if (!focused || !listener)
         return moved;
+    if (!repeated) {
+        holding = untold = edgeSaidInHold = false;
+    } else if (holding) {
+        untold = untold || moved;
+        if (!moved && !edgeSaidInHold) {
+            edgeSaidInHold = true;
+            // The focus reaches the last dot first, which says the dot.
+            if (untold) {
+                untold = false;
+                listener->CursorFocused(cursor.Column(), cursor.Row());
+                Announce(EdgeText(move));
+            } else {
+                Announce(EdgeText(move) + ". " + CursorSentence());
+            }
+        }
+        return moved;
+    } else {
+        holding = true;
+    }
     // A key that goes nowhere is heard too, or an edge could not be told
     // from a lost key.
-    if (moved)
+    if (moved) {
         listener->CursorFocused(cursor.Column(), cursor.Row());
-    else
+    } else {
+        edgeSaidInHold = repeated;
         Announce(EdgeText(move) + ". " + CursorSentence());
+    }
     return moved;
+}
+
+bool TDotTable::SettleFocus()
+{
+    if (!holding)
+        return false;
+    if (!untold) {
+        // A whole interval without a move: the key is up.
+        holding = edgeSaidInHold = false;
+        return false;
+    }
+    untold = false;
+    if (focused && listener)
+        listener->CursorFocused(cursor.Column(), cursor.Row());
+    return true;
 }
 
 void TDotTable::Click(int cx, int cy)

@@ -68,11 +68,26 @@ public:
 
     // The picture took the focus or lost it; TellFocus() then gives it to
     // the cursor's cell, once the toolkit has told of the picture's own.
-    void SetFocus(bool hasFocus) { focused = hasFocus; }
+    void SetFocus(bool hasFocus)
+    {
+        focused = hasFocus;
+        holding = untold = edgeSaidInHold = false;
+    }
     void TellFocus();
     // A key of the cursor: the dot it reaches takes the focus; at an edge
     // the edge is said, with the dot again. Returns whether it moved.
-    bool Key(TDotMove move);
+    // A held key's repeats come faster than a screen reader speaks a dot
+    // (Orca 43 falls behind by whole seconds, and then spends thousands of
+    // calls a second sorting its queue): the first repeat's dot is told, the
+    // later ones' only once SettleFocus() comes, which the front-end calls
+    // every iRepeatFocusMs while HoldsFocus() says so; an edge is said once
+    // a hold.
+    bool Key(TDotMove move, bool repeated = false);
+    static constexpr int iRepeatFocusMs = 250;
+    bool HoldsFocus() const { return holding; }
+    // Tells the dot the held key reached, if it has not been told; returns
+    // whether the front-end should call again (the key may still be held).
+    bool SettleFocus();
     // A click: the cursor goes to that dot, which takes the focus once the
     // picture has it (at once if it had it already).
     void Click(int cx, int cy);
@@ -108,6 +123,10 @@ private:
     TDotCursor cursor;
     TDotSurface::TLatticeScale shownScale{TDotSurface::iDotPitch, TDotSurface::iDotSize};
     bool focused = false;
+    // A held key's moves are being told once an interval; one is untold.
+    bool holding = false;
+    bool untold = false;
+    bool edgeSaidInHold = false;
     std::string announced;
 };
 

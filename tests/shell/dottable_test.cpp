@@ -129,6 +129,67 @@ TEST_F(DotTableTest, EachKeySaysTheDotItReachesOrTheEdge)
     EXPECT_EQ(table.LastAnnouncement(), "Last dot" + last);
 }
 
+// A held key: its first repeat is heard at once, the rest once an interval
+// (the front-end's calls of SettleFocus()), the last dot always, an edge once
+// a hold; a press after it is heard at once again.
+TEST_F(DotTableTest, AHeldKeyIsHeardOnceAnIntervalAndWhereItStops)
+{
+    struct Step {
+        const char *what;  // a key ("R" Right, "r" its repeat), or "settle"
+        bool settles;      // what SettleFocus() answers, for "settle"
+        std::vector<std::string> heard;
+    };
+    const std::string edge = "say Right edge";
+    const std::vector<Step> steps = {
+        {"R", false, {"focus 1,0"}},
+        {"r", false, {"focus 2,0"}},
+        {"r", false, {}},
+        {"r", false, {}},
+        {"settle", true, {"focus 4,0"}},
+        {"r", false, {}},
+        {"settle", true, {"focus 5,0"}},
+        {"settle", false, {}},
+        {"settle", false, {}},
+        {"r", false, {"focus 6,0"}},
+        {"R", false, {"focus 7,0"}},
+        {"settle", false, {}},
+    };
+    Focus();
+    for (const Step &step : steps) {
+        recorder.heard.clear();
+        const std::string what = step.what;
+        if (what == "settle")
+            EXPECT_EQ(table.SettleFocus(), step.settles) << what;
+        else
+            table.Key(TDotMove::Right, what == "r");
+        EXPECT_EQ(recorder.heard, step.heard) << what << " at column " << table.Cursor().Column();
+        EXPECT_EQ(table.HoldsFocus(), what == "r" || step.settles) << what;
+    }
+
+    // Held into the right edge: the last dot reached, then the edge once.
+    const std::string last = Colour(cells[127][0]) + ", column 127, row 0";
+    for (int column = table.Cursor().Column(); column < 126; ++column)
+        table.Key(TDotMove::Right, true);
+    recorder.heard.clear();
+    table.Key(TDotMove::Right, true);
+    EXPECT_EQ(recorder.heard, std::vector<std::string>{});
+    for (const auto &expected : {std::vector<std::string>{"focus 127,0", edge}, std::vector<std::string>{}}) {
+        recorder.heard.clear();
+        table.Key(TDotMove::Right, true);
+        EXPECT_EQ(recorder.heard, expected);
+    }
+    EXPECT_FALSE(table.SettleFocus());
+    // Held against it from the start: the edge and the dot, once.
+    for (const auto &expected : {std::vector<std::string>{edge + ". " + last}, std::vector<std::string>{}}) {
+        recorder.heard.clear();
+        table.Key(TDotMove::Right, true);
+        EXPECT_EQ(recorder.heard, expected);
+    }
+    // Leaving the picture ends the hold.
+    table.SetFocus(false);
+    EXPECT_FALSE(table.HoldsFocus());
+}
+
 TEST_F(DotTableTest, APressSaysWhatChangedAndWithTheFocusTheCursorsNewColour)
 {
     TCellGrid grid;
