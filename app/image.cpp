@@ -117,8 +117,12 @@ void TImage::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
+    // X's detectable auto-repeat sends no release between repeats, and Qt
+    // then calls none a repeat: a key pressed again before its release is.
+    const bool repeated = event->isAutoRepeat() || event->key() == heldKey;
+    heldKey = event->key();
     const QRect ringBefore = RingRect();
-    if (dotTable.Key(*move, event->isAutoRepeat()))
+    if (dotTable.Key(*move, repeated))
         RedrawRing(ringBefore);
     if (dotTable.HoldsFocus()) {
         if (!heldKeyTimer.isActive())
@@ -164,6 +168,8 @@ void TImage::keyReleaseEvent(QKeyEvent *event)
     // Qt hides a tip at every key but the modifiers, also at the release of
     // the one that moved the cursor or brought the focus: the cursor's tip
     // comes back.
+    if (!event->isAutoRepeat() && event->key() == heldKey)
+        heldKey = 0;
     if (hasFocus() && !dotTable.HoldsFocus())
         ShowCursorTip();
     QWidget::keyReleaseEvent(event);
@@ -184,6 +190,7 @@ void TImage::focusOutEvent(QFocusEvent *event)
 {
     update(RingRect());
     dotTable.SetFocus(false);
+    heldKey = 0;
     QToolTip::hideText();
     QWidget::focusOutEvent(event);
 }

@@ -81,6 +81,8 @@ private:
     TDotTable dotTable;
     QPointer<QWidget> focusReturn;
     QTimer heldKeyTimer;
+    // The cursor key pressed last and not yet released.
+    int heldKey = 0;
     QImage ring;
 
     std::optional<TDotSurface> picture;

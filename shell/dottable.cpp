@@ -102,11 +102,11 @@ bool TDotTable::Key(TDotMove move, bool repeated)
     const bool moved = cursor.Move(move);
     if (!focused || !listener)
         return moved;
-    if (!repeated) {
-        holding = untold = edgeSaidInHold = false;
-    } else if (holding) {
-        untold = untold || moved;
-        if (!moved && !edgeSaidInHold) {
+    if (repeated) {
+        holding = true;
+        if (moved) {
+            untold = movedSinceSettle = true;
+        } else if (!edgeSaidInHold) {
             edgeSaidInHold = true;
             // The focus reaches the last dot first, which says the dot.
             if (untold) {
@@ -118,17 +118,14 @@ bool TDotTable::Key(TDotMove move, bool repeated)
             }
         }
         return moved;
-    } else {
-        holding = true;
     }
+    holding = untold = movedSinceSettle = edgeSaidInHold = false;
     // A key that goes nowhere is heard too, or an edge could not be told
     // from a lost key.
-    if (moved) {
+    if (moved)
         listener->CursorFocused(cursor.Column(), cursor.Row());
-    } else {
-        edgeSaidInHold = repeated;
+    else
         Announce(EdgeText(move) + ". " + CursorSentence());
-    }
     return moved;
 }
 
@@ -136,15 +133,16 @@ bool TDotTable::SettleFocus()
 {
     if (!holding)
         return false;
-    if (!untold) {
-        // A whole interval without a move: the key is up.
-        holding = edgeSaidInHold = false;
-        return false;
+    if (movedSinceSettle) {
+        movedSinceSettle = false;
+        return true;
     }
-    untold = false;
-    if (focused && listener)
+    // A whole interval without a move: the key is up, or held at an edge.
+    holding = false;
+    if (untold && focused && listener)
         listener->CursorFocused(cursor.Column(), cursor.Row());
-    return true;
+    untold = false;
+    return false;
 }
 
 void TDotTable::Click(int cx, int cy)

@@ -71,22 +71,23 @@ public:
     void SetFocus(bool hasFocus)
     {
         focused = hasFocus;
-        holding = untold = edgeSaidInHold = false;
+        holding = untold = movedSinceSettle = edgeSaidInHold = false;
     }
     void TellFocus();
     // A key of the cursor: the dot it reaches takes the focus; at an edge
     // the edge is said, with the dot again. Returns whether it moved.
-    // A held key's repeats come faster than a screen reader speaks a dot
-    // (Orca 43 falls behind by whole seconds, and then spends thousands of
-    // calls a second sorting its queue): the first repeat's dot is told, the
-    // later ones' only once SettleFocus() comes, which the front-end calls
-    // every iRepeatFocusMs while HoldsFocus() says so; an edge is said once
-    // a hold.
+    // A held key's repeats come faster than a screen reader speaks a dot:
+    // Orca 43 fell seconds behind, then spent tens of thousands of calls
+    // sorting its queue, and each dot it speaks costs it hundreds of calls
+    // (it reads the whole row for braille). The repeats are told only where
+    // they stop: once SettleFocus(), which the front-end calls every
+    // iRepeatFocusMs while HoldsFocus() says so, finds that no repeat moved
+    // the cursor since its last call. An edge is said once a hold.
     bool Key(TDotMove move, bool repeated = false);
     static constexpr int iRepeatFocusMs = 250;
     bool HoldsFocus() const { return holding; }
-    // Tells the dot the held key reached, if it has not been told; returns
-    // whether the front-end should call again (the key may still be held).
+    // Tells the dot the held key stopped at, if it has not been told;
+    // returns whether the front-end should call again (the key still moves).
     bool SettleFocus();
     // A click: the cursor goes to that dot, which takes the focus once the
     // picture has it (at once if it had it already).
@@ -123,9 +124,10 @@ private:
     TDotCursor cursor;
     TDotSurface::TLatticeScale shownScale{TDotSurface::iDotPitch, TDotSurface::iDotSize};
     bool focused = false;
-    // A held key's moves are being told once an interval; one is untold.
+    // A held key's moves wait for it to stop; the last one is untold.
     bool holding = false;
     bool untold = false;
+    bool movedSinceSettle = false;
     bool edgeSaidInHold = false;
     std::string announced;
 };

@@ -137,6 +137,7 @@ class AtspiCalls:
         address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
                                   "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True, capture_output=True,
                                  text=True).stdout.strip()
+        os.makedirs(folder, exist_ok=True)
         self.path = os.path.join(folder, "monitor.txt")
         with open(self.path, "w", encoding="utf-8") as output:
             self.monitor = subprocess.Popen(["dbus-monitor", "--address", address], stdout=output,
@@ -283,8 +284,10 @@ def main():
             time.sleep(0.05)
         speech = Speech(record_path)
         # Where a run's whole record is kept when asked for (a folder named
-        # by KVR305_ORCA_KEEP): Orca's own log of what it received and did,
-        # the accessibility bus from the program's start, and the speech.
+        # by KVR305_ORCA_KEEP): the accessibility bus from the program's
+        # start, the held key's part of it, the speech, and with
+        # KVR305_ORCA_DEBUG=1 Orca's own log of what it received and did
+        # (which costs calls of its own).
         kept = os.environ.get("KVR305_ORCA_KEEP")
 
         # Orca refuses to start while another Orca of the same user runs,
@@ -295,7 +298,7 @@ def main():
         while True:
             with open(orca_output, "w", encoding="utf-8") as output:
                 orca = subprocess.Popen(["orca"] + (["--debug-file", os.path.join(kept, "orca-debug.txt")]
-                                                    if kept else []),
+                                                    if kept and os.environ.get("KVR305_ORCA_DEBUG") else []),
                                         env=environment, stdout=output, stderr=subprocess.STDOUT)
             processes.append(orca)
             if speech.wait_for(r"^Screen reader on", 0, seconds=60):
@@ -387,7 +390,7 @@ def main():
         speech.wait_for_all(dot(0, 0, row), mark)
         speech.quiet(0.5)
         mark = speech.mark()
-        calls = AtspiCalls(scratch)
+        calls = AtspiCalls(os.path.join(kept, "held") if kept else scratch)
         subprocess.run(["xdotool", "keydown", "Right"], check=True)
         time.sleep(3)
         subprocess.run(["xdotool", "keyup", "Right"], check=True)

@@ -129,30 +129,31 @@ TEST_F(DotTableTest, EachKeySaysTheDotItReachesOrTheEdge)
     EXPECT_EQ(table.LastAnnouncement(), "Last dot" + last);
 }
 
-// A held key: its first repeat is heard at once, the rest once an interval
-// (the front-end's calls of SettleFocus()), the last dot always, an edge once
-// a hold; a press after it is heard at once again.
-TEST_F(DotTableTest, AHeldKeyIsHeardOnceAnIntervalAndWhereItStops)
+// A held key: its press is heard at once, its repeats only where they stop
+// (once the front-end's call of SettleFocus() finds no move since the last),
+// an edge once a hold; a press after it is heard at once again.
+TEST_F(DotTableTest, AHeldKeyIsHeardWhereItStops)
 {
     struct Step {
         const char *what;  // a key ("R" Right, "r" its repeat), or "settle"
         bool settles;      // what SettleFocus() answers, for "settle"
         std::vector<std::string> heard;
     };
-    const std::string edge = "say Right edge";
     const std::vector<Step> steps = {
         {"R", false, {"focus 1,0"}},
-        {"r", false, {"focus 2,0"}},
         {"r", false, {}},
         {"r", false, {}},
-        {"settle", true, {"focus 4,0"}},
+        {"settle", true, {}},
         {"r", false, {}},
-        {"settle", true, {"focus 5,0"}},
+        {"settle", true, {}},
+        {"settle", false, {"focus 4,0"}},
         {"settle", false, {}},
+        {"r", false, {}},
+        {"R", false, {"focus 6,0"}},
         {"settle", false, {}},
-        {"r", false, {"focus 6,0"}},
-        {"R", false, {"focus 7,0"}},
-        {"settle", false, {}},
+        {"r", false, {}},
+        {"settle", true, {}},
+        {"settle", false, {"focus 7,0"}},
     };
     Focus();
     for (const Step &step : steps) {
@@ -166,28 +167,39 @@ TEST_F(DotTableTest, AHeldKeyIsHeardOnceAnIntervalAndWhereItStops)
         EXPECT_EQ(table.HoldsFocus(), what == "r" || step.settles) << what;
     }
 
-    // Held into the right edge: the last dot reached, then the edge once.
+    // Held into the right edge: the last dot reached, then the edge, once
+    // however long the key stays down.
+    const std::string edge = "say Right edge";
     const std::string last = Colour(cells[127][0]) + ", column 127, row 0";
-    for (int column = table.Cursor().Column(); column < 126; ++column)
-        table.Key(TDotMove::Right, true);
     recorder.heard.clear();
-    table.Key(TDotMove::Right, true);
-    EXPECT_EQ(recorder.heard, std::vector<std::string>{});
+    for (int column = table.Cursor().Column(); column < 127; ++column)
+        table.Key(TDotMove::Right, true);
+    EXPECT_TRUE(recorder.heard.empty());
     for (const auto &expected : {std::vector<std::string>{"focus 127,0", edge}, std::vector<std::string>{}}) {
         recorder.heard.clear();
         table.Key(TDotMove::Right, true);
         EXPECT_EQ(recorder.heard, expected);
     }
+    EXPECT_TRUE(table.SettleFocus());
+    recorder.heard.clear();
     EXPECT_FALSE(table.SettleFocus());
-    // Held against it from the start: the edge and the dot, once.
-    for (const auto &expected : {std::vector<std::string>{edge + ". " + last}, std::vector<std::string>{}}) {
+    table.Key(TDotMove::Right, true);
+    EXPECT_FALSE(table.SettleFocus());
+    EXPECT_TRUE(recorder.heard.empty());
+    // Pressed again and held against it: the edge and the dot, once.
+    for (const auto &[repeated, expected] : {std::pair{false, std::vector<std::string>{edge + ". " + last}},
+                                             std::pair{true, std::vector<std::string>{edge + ". " + last}},
+                                             std::pair{true, std::vector<std::string>{}}}) {
         recorder.heard.clear();
-        table.Key(TDotMove::Right, true);
-        EXPECT_EQ(recorder.heard, expected);
+        table.Key(TDotMove::Right, repeated);
+        EXPECT_EQ(recorder.heard, expected) << repeated;
     }
-    // Leaving the picture ends the hold.
+    // Leaving the picture ends the hold, and tells nothing.
+    table.Key(TDotMove::Left, true);
     table.SetFocus(false);
     EXPECT_FALSE(table.HoldsFocus());
+    EXPECT_FALSE(table.SettleFocus());
+    EXPECT_EQ(recorder.heard.size(), 0u);
 }
 
 TEST_F(DotTableTest, APressSaysWhatChangedAndWithTheFocusTheCursorsNewColour)
