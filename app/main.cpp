@@ -1,6 +1,7 @@
 #include "kvr305u1.h"
 #include "platformexit.h"
 #include "platformfailure.h"
+#include "registrywatch.h"
 #include "scalefactor.h"
 #include "standardstreams.h"
 #include "typedkeys.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
 
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kvr305.KVR305"));
     TTypedKeys::Install();
+    TRegistryWatch::Install();
     int status = 0;
     if (const QString problem = WindowSizeProblem(); !problem.isEmpty()) {
         WriteProblem(problem);

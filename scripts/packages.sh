@@ -3,8 +3,14 @@
 # To build and run the program: the compiler, CMake, Qt's headers and tools
 # (qt6-base-dev brings libqt6gui6, which holds Qt's X11 platform plugin and
 # the libraries it loads), XKB's part of X's C library, which the program
-# asks for a held key's repeats with, and fonts for its captions.
-run_packages=(cmake make g++ qt6-base-dev libxcb-xkb-dev fonts-dejavu-core)
+# asks for a held key's repeats with, Qt's Wayland plugin, and fonts for its
+# captions. Without the plugin a Wayland session runs the program through
+# XWayland, where most compositors blur a fractional scale and KWin 5.27
+# draws the dots of uneven sizes.
+run_packages=(cmake make g++ qt6-base-dev libxcb-xkb-dev qt6-wayland fonts-dejavu-core)
+# To make the Debian package of a build: CPack reads the program's libraries
+# with dpkg-shlibdeps and looks at its files with file.
+package_packages=(dpkg-dev file)
 # The libraries of the unit tests and the benchmarks.
 test_packages=(libgtest-dev libbenchmark-dev)
 # The real-window test: a virtual X server, a mouse driver and X's C library.
@@ -15,9 +21,9 @@ screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # up with (its speech goes to the test's own server, not to a sound device).
 accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick
     orca x11-xkb-utils)
-# The native Wayland test: Qt's Wayland plugin, a headless compositor, its
-# screen grab and a virtual keyboard.
-wayland_test_packages=(qt6-wayland sway grim wtype)
+# The native Wayland test: a headless compositor, its screen grab and a
+# virtual keyboard (Qt's Wayland plugin comes with the run command's).
+wayland_test_packages=(sway grim wtype)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,
@@ -26,12 +32,14 @@ wayland_test_packages=(qt6-wayland sway grim wtype)
 check_packages=(devscripts valgrind strace
     binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
     desktop-file-utils appstream dpkg-dev lintian fakeroot debootstrap diffoscope)
-# The Windows program: MinGW-w64 with the POSIX thread model for both
-# architectures, GoogleTest's source to build its tests with, and Wine for
-# 64 and 32 bits to run them (wine32 comes from the i386 architecture).
-windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+# The Windows program: CMake and make, MinGW-w64 with the POSIX thread model
+# for both architectures, GoogleTest's source to build its tests with and
+# the Python the build's test list looks for; then Wine for 64 and 32 bits to
+# run them (wine32 comes from the i386 architecture).
+windows_build_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev
-    googletest wine wine64 wine32:i386)
+    googletest python3)
+windows_packages=("${windows_build_packages[@]}" wine wine64 wine32:i386)
 # The Windows downloads: makensis for the installer, and for their tests
 # unzip and Python (which reads the Start-menu shortcut).
 windows_download_packages=(nsis unzip python3)

@@ -18,12 +18,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-# The one time every artefact carries: the last commit's, unless the caller
-# gives another (the build falls back to it too, without git's help).
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && commit_time=$(git log -1 --format=%ct 2>/dev/null); then
-    export SOURCE_DATE_EPOCH=$commit_time
-fi
-
 ensure_packages "${run_packages[@]}" "${test_packages[@]}" "${screen_test_packages[@]}" \
     "${accessibility_test_packages[@]}" "${wayland_test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}" \
     "${windows_download_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}"

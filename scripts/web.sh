@@ -17,9 +17,6 @@ if $open_page; then
 else
     ensure_packages "${web_packages[@]}"
 fi
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && commit_time=$(git log -1 --format=%ct 2>/dev/null); then
-    export SOURCE_DATE_EPOCH=$commit_time
-fi
 
 build_dir=${BUILD_DIR:-build-web}
 mkdir -p "$build_dir"

@@ -21,3 +21,13 @@ if(NOT WIN32 AND NOT EMSCRIPTEN AND HARDENING_CHECK AND NOT KVR305_SANITIZE AND 
     add_test(NAME hardening COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/hardening.sh $<TARGET_FILE:KVR305>)
     set_tests_properties(hardening PROPERTIES LABELS packaging)
 endif()
+
+# The time a source archive's build takes, alone and inside another
+# repository: native builds of the archive, made once, in the Linux build.
+find_program(GIT git)
+if(GIT AND NOT WIN32 AND NOT EMSCRIPTEN AND NOT KVR305_SANITIZE)
+    add_test(NAME source_archive_time
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/archive_time.sh ${PROJECT_SOURCE_DIR}
+                ${CMAKE_CURRENT_BINARY_DIR}/archive-time)
+    set_tests_properties(source_archive_time PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS packaging)
+endif()

@@ -24,12 +24,21 @@ if(DESKTOP_FILE_VALIDATE AND APPSTREAMCLI)
 endif()
 add_test(NAME install_layout COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/desktop/install_layout.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(install_layout PROPERTIES LABELS packaging)
+# The install straight after the run command, which builds the program
+# alone: a build of its own, made once, not again under the sanitizers.
+if(NOT KVR305_SANITIZE)
+    add_test(NAME install_after_run_command
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/desktop/install_after_run.sh ${PROJECT_SOURCE_DIR}
+                ${CMAKE_CURRENT_BINARY_DIR}/install-after-run)
+    set_tests_properties(install_after_run_command PROPERTIES TIMEOUT 600 LABELS packaging)
+endif()
 
 # The Debian package, built and linted here; the fresh roots install and
 # start it (freshroot/tests.cmake). Made again byte for byte with the rest
 # of the release.
 if(NOT KVR305_SANITIZE)
-    add_test(NAME deb_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/desktop/deb_package.sh ${CMAKE_BINARY_DIR})
+    add_test(NAME deb_package
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/desktop/deb_package.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     set_tests_properties(deb_package PROPERTIES FIXTURES_SETUP deb TIMEOUT 300 LABELS packaging)
     add_release_tests(none kvr305_${PROJECT_VERSION}-1_*.deb packaging/KVR305.1.gz)
     set_tests_properties(reproducible PROPERTIES FIXTURES_REQUIRED deb)

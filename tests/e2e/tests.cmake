@@ -37,6 +37,14 @@ add_test(NAME atspi_tests
             $<TARGET_FILE:KVR305>)
 set_tests_properties(atspi_tests PROPERTIES TIMEOUT 180 LABELS "a11y;x11")
 
+# A screen reader started after the accessibility registry was restarted
+# (it crashed, or the session's was replaced) finds the program all the same.
+add_test(NAME atspi_registry_restart
+    COMMAND ${XVFB} --screen 1920x1200x24
+            ${DBUS_RUN_SESSION} -- ${SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/atspi_registry_restart_test.py
+            $<TARGET_FILE:KVR305>)
+set_tests_properties(atspi_registry_restart PROPERTIES TIMEOUT 180 LABELS "a11y;x11")
+
 # Where no window system can be reached: one line and status 1, no abort.
 add_test(NAME no_display COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/no_display.sh $<TARGET_FILE:KVR305>)
 set_tests_properties(no_display PROPERTIES LABELS unit)

@@ -98,6 +98,41 @@ root)
     echo "as root on a fresh root, the run command waited for another apt's locks, installed what it needs, built and started KVR305"
     start_program root "cd kvr305 && exec scripts/run.sh" "$work/again.log"
     echo "run again in the same build, it started KVR305 again"
+
+    # The README's install command after the run command: the package made,
+    # what it needs installed first, then installed with the line it prints,
+    # typed as printed (only apt's question answered); then the install
+    # straight from the build folder.
+    make_package() {
+        in_root "$root" root "cd kvr305 && scripts/package.sh" >"$work/package.log" 2>&1 ||
+            { cat "$work/package.log" >&2; return 1; }
+    }
+    needs_mirror "the install command (scripts/package.sh)" make_package
+    printed=$(sed -n 's/^Install it as root with: //p' "$work/package.log")
+    if [[ $printed != "apt install "* ]]; then
+        echo "the install command printed no apt install line:" >&2
+        cat "$work/package.log" >&2
+        exit 1
+    fi
+    echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90answer-yes"
+    install_printed() {
+        in_root "$root" root "cd kvr305 && DEBIAN_FRONTEND=noninteractive $printed" >"$work/apt.log" 2>&1 ||
+            { cat "$work/apt.log" >&2; return 1; }
+    }
+    needs_mirror "the printed $printed" install_printed
+    installed=$(in_root "$root" root "dpkg-query -W -f='\${Package} \${Version} \${Status}\n' kvr305 qt6-wayland")
+    if [ "$(grep -c ' install ok installed$' <<<"$installed")" -ne 2 ]; then
+        echo "after $printed, not both kvr305 and qt6-wayland are installed:" >&2
+        echo "$installed" >&2
+        exit 1
+    fi
+    if ! in_root "$root" root "cd kvr305 && cmake --install build" >"$work/install.log" 2>&1 ||
+        ! [ -x "$root/usr/local/bin/KVR305" ]; then
+        echo "cmake --install build after the run command failed:" >&2
+        cat "$work/install.log" >&2
+        exit 1
+    fi
+    echo "then scripts/package.sh, the $printed it printed and cmake --install build all worked"
     ;;
 newcomer)
     in_root "$root" root "useradd --create-home --shell /bin/bash newcomer"
