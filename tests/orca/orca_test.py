@@ -330,10 +330,10 @@ def main():
                                     "--name", "^KVR305f1$"], check=True, capture_output=True,
                                    text=True, timeout=TIMEOUT).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
-        # The window's words tell the way to the dots, which Tab passes by.
-        check(speech.wait_for_all([r"KVR305f1 frame", r"F6 takes the keyboard to the dots",
-                                   r"Button1 (push )?button"], mark),
-              "the window opens, says how to reach the dots, and is on Button1: %r" % speech.said(mark))
+        # Button1's words tell the way to the dots, which Tab passes by.
+        check(speech.wait_for_all([r"KVR305f1 frame", r"Button1 (push )?button", r"F6 takes the keyboard to the dots"],
+                                  mark),
+              "the window opens on Button1, which says how to reach the dots: %r" % speech.said(mark))
         speech.quiet()
 
         def heard_after(mark, started):
