@@ -45,10 +45,13 @@ windows_packages=("${windows_build_packages[@]}" wine wine64 wine32:i386)
 windows_download_packages=(nsis unzip python3)
 
 # The page: Debian's emscripten and node to build it and run the core's
-# tests; Chromium to open it (and the browsers' tests: Firefox ESR too, and
-# the system's Python that drives them); zip for the archive to host.
-web_packages=(emscripten nodejs cmake make)
-web_test_packages=(chromium firefox-esr python3 zip)
+# tests, zip for the archive to host; Chromium to open it (and the
+# browsers' tests: Firefox ESR too, and the system's Python that drives
+# them), GoogleTest's source for the core's tests in WebAssembly. Chromium
+# run by a user other than root needs its setuid sandbox where user
+# namespaces are refused (a chroot: the fresh roots).
+web_packages=(emscripten nodejs cmake make zip)
+web_test_packages=(chromium chromium-sandbox firefox-esr python3 googletest)
 
 ensure_packages() {
     local missing=() package

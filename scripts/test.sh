@@ -112,7 +112,9 @@ sanitizer="Sanitizer build, at the lowest priority"
 start_stage "$sanitizer" sanitizer_build
 
 # The page needs nothing else either: built with emscripten and tested under
-# node and in the browsers, at a low priority beside the native builds.
+# node and in the browsers, at a low priority beside the native builds; its
+# package and zip made and checked, and Orca heard in Chromium (on two
+# cores, as a user of Orca's own, so beside the native program's Orca test).
 web_stage() {
     emcmake cmake -S . -B "$build_dir-web" -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON >/dev/null
     nice -n 10 cmake --build "$build_dir-web" -j "$jobs"

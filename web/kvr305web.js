@@ -212,9 +212,14 @@ function cursorKey(page, event) {
     if (!(event.key in moves) || event.altKey || event.metaKey)
         return;
     event.preventDefault();
-    if (_MoveCursor(moves[event.key]))
+    if (_MoveCursor(moves[event.key])) {
         cursorChanged(page);
-    else
+        // Screen readers speak a cell as the focus comes to it; Orca says
+        // nothing when the focused cell's text and place change, and a new
+        // cell each move races its removal of the old one: the live region
+        // says the dot.
+        announce(page, page.cell.textContent);
+    } else
         showCursorTip(page);
 }
 

@@ -128,7 +128,8 @@ LRESULT CALLBACK TKVR305f1::ButtonProc(HWND hwnd, UINT message, WPARAM wParam, L
                                       DWORD_PTR self)
 {
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    // By Tab, a click or the window's activation alike.
+    // Whatever moved the focus here: Tab, a click, the window's activation,
+    // the picture handing it back or any other call of SetFocus.
     if (message == WM_SETFOCUS)
         SendMessageW(reinterpret_cast<TKVR305f1 *>(self)->window, DM_SETDEFID,
                      static_cast<WPARAM>(GetDlgCtrlID(hwnd)), 0);

@@ -118,15 +118,22 @@ void ClickAt(QPoint point)
     Xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
 }
 
-qint64 ResidentKilobytes(qint64 pid)
+// The lines of /proc/PID/status, in kilobytes, added up.
+qint64 StatusKilobytes(qint64 pid, const QList<QByteArray> &names)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    qint64 sum = 0;
+    qsizetype found = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && names.contains(line.left(colon))) {
+            sum += line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
+            ++found;
+        }
+    }
+    return found == names.size() ? sum : -1;
 }
 
 // Sends what a window manager sends when the close box is clicked.
@@ -212,6 +219,11 @@ private:
     void FindClientAreaFromWindows();
     void ExpectEnded();
     void EndProgram();
+    // The program's private memory: what it allocated and still holds, not
+    // the files it maps. A Windows program's private bytes as Windows tells
+    // them; on Linux the anonymous part of the resident set, and whatever of
+    // it is swapped out.
+    qint64 PrivateKilobytes() const;
 
     QProcess program;
     // The process that owns the window: the program itself, also where a
@@ -305,6 +317,15 @@ void ScreenTest::init()
                             .arg(clientSize.width())
                             .arg(clientSize.height())));
     clientOrigin = outerOrigin + QPoint(side, top);
+}
+
+qint64 ScreenTest::PrivateKilobytes() const
+{
+    if (WindowsHelper().isEmpty())
+        return StatusKilobytes(pid, {"RssAnon", "VmSwap"});
+    bool number = false;
+    const qint64 bytes = AskWindows({"memory", "KVR305f1"}).toLongLong(&number);
+    return number ? bytes / 1024 : -1;
 }
 
 void ScreenTest::FindClientAreaFromWindows()
@@ -419,43 +440,65 @@ void ScreenTest::clickStormLosesNoPress()
     const QPoint button1 = CentreOf(Button1Place);
     const QPoint button2 = CentreOf(Button2Place);
 
-    // xdotool sends faster than the X server and the program deliver, so
-    // the first storms bring the queue of X events to its high-water mark;
-    // the memory kept for that is reused by every later storm. Growth is
-    // measured from there: whatever a press leaked would show in the last
-    // storm.
     // The pointer rests on the button first, as a person's would: Wine
     // drops the clicks that come with the pointer entering its window.
     Xdotool({"mousemove", QString::number(button2.x()), QString::number(button2.y())});
     QTest::qWait(500);
-    Cells expected = StartupCells();
-    for (int storm = 0; storm < 2; ++storm) {
-        Xdotool(Clicks(button2, 3000));
-        StepRed(expected, 3000);
-        QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
+
+    // 10,000 presses in bursts of 50, each a new gradient stepped 49 or 48
+    // times in turn, so that the picture tells when the program has handled
+    // a whole burst, lost no press of it, and the next may come. No more
+    // than a burst ever waits, so the memory that waiting X events take
+    // stays the same from the first burst to the last, where a storm of
+    // thousands leaves its queue's high-water mark growing from storm to
+    // storm by more than one small allocation a press would. Growth from
+    // 1,000 presses to 10,000 is what the presses keep.
+    qint64 privateAfter1000 = 0;
+    for (int burst = 1; burst <= 200; ++burst) {
+        const int steps = burst % 2 ? 49 : 48;
+        const QStringList first = steps == 49 ? QStringList{} : Clicks(button2, 1);
+        Xdotool(first + Clicks(button1, 1) + Clicks(button2, steps));
+        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin()), steps), 10000);
+        if (burst == 20)
+            privateAfter1000 = PrivateKilobytes();
     }
-    const qint64 residentBefore = ResidentKilobytes(pid);
+    const qint64 privateAfter10000 = PrivateKilobytes();
+    qInfo("private memory: %lld kB after 1,000 presses, %lld kB after 10,000", privateAfter1000,
+          privateAfter10000);
+    QVERIFY(privateAfter1000 > 0);
+#ifndef PROGRAM_UNDER_SANITIZERS
+    // 9,000 presses that each kept 24 bytes hold some 300 kB with the heap's
+    // own words; on a loaded machine the presses kept under 40 kB.
+    QVERIFY2(privateAfter10000 - privateAfter1000 < 128,
+             qPrintable(QStringLiteral("private memory grew by %1 kB in 9,000 presses")
+                            .arg(privateAfter10000 - privateAfter1000)));
+#else
+    qInfo("not judged: AddressSanitizer holds freed memory back on purpose");
+#endif
+
+    // A storm faster than the program and the X server deliver, each press
+    // of it counted.
+    Cells expected = DotsOf(Screen(), ImageOrigin());
+    // Judged by the picture it must come to, then again once at rest: on a
+    // loaded machine a program short of processor time can look idle for a
+    // second while clicks still wait for it.
     Xdotool(Clicks(button2, 3000));
     StepRed(expected, 3000);
+    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 120000);
     QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
 
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
     // picture must be the second gradient stepped 77 times, blue as drawn.
     Xdotool(Clicks(button1, 1) + Clicks(button2, 100) + Clicks(button1, 1) + Clicks(button2, 77));
-    const QImage settled = SettledScreen(pid);
+    QImage settled;
+    QElapsedTimer settling;
+    settling.start();
+    do
+        settled = SettledScreen(pid);
+    while (!ShowsGradient(DotsOf(settled, ImageOrigin()), 77) && settling.elapsed() < 120000);
     QVERIFY(ShowsGradient(DotsOf(settled, ImageOrigin()), 77));
     expected = DotsOf(settled, ImageOrigin());
     QCOMPARE(DifferenceFrom(settled, expected, ImageOrigin()), QString());
-
-    const qint64 residentAfter = ResidentKilobytes(pid);
-    qInfo("resident memory: %lld kB before the last storm and the mix, %lld kB after", residentBefore,
-          residentAfter);
-    QVERIFY(residentBefore > 0);
-#ifndef PROGRAM_UNDER_SANITIZERS
-    QVERIFY2(residentAfter - residentBefore < 1024, "resident memory grew by 1 MB or more");
-#else
-    qInfo("not judged: AddressSanitizer holds freed memory back on purpose");
-#endif
 
     // Still answers at once.
     QElapsedTimer answer;

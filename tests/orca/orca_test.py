@@ -7,6 +7,11 @@ through a speech server of the test's own (speechserver.py), which records
 every text with its time. The dots' words are checked against the colours
 of the independent reference.
 
+PROGRAM is the desktop program, or the page (index.html), which Debian's
+Chromium opens as a window of its own; for the page Orca's one setting for
+web pages that a user of such a program turns off is off: reading the
+whole page aloud as it loads.
+
 usage: orca_test.py PROGRAM REFERENCE_COLOURS
 """
 
@@ -191,6 +196,98 @@ def dot_words(colour, column, row):
     return "Red %d, green %d, blue %d" % colour, "Column %d, row %d" % (column, row)
 
 
+def page_settings(home):
+    """Orca's settings file as its preferences dialog writes it, with
+    sayAllOnLoad off."""
+    folder = os.path.join(home, ".local", "share", "orca")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "user-settings.conf"), "w", encoding="utf-8") as settings:
+        json.dump({"general": {"sayAllOnLoad": False}, "pronunciations": {}, "keybindings": {},
+                   "profiles": {"default": {"profile": ["Default", "default"]}}}, settings)
+
+
+def start_page(path, environment, scratch):
+    """The page as an app window (one that Quit may close), in a profile of
+    the test's own."""
+    command = ["chromium", "--app=file://" + os.path.abspath(path), "--user-data-dir=" + os.path.join(scratch, "chromium"),
+               "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+               "--disable-background-networking"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    with open(os.path.join(scratch, "chromium.log"), "w", encoding="utf-8") as log:
+        return subprocess.Popen(command, env=environment, stdout=log, stderr=subprocess.STDOUT)
+
+
+def page_steps(speech, key, dot, reference, environment, program, orca_major, started):
+    """The page's keys and presses, and what Orca must say to each."""
+
+    def move(name, presses, column, row):
+        """A move of the cursor: the dot it reaches is said, and no other
+        (a stale name said first would tell the user the wrong dot)."""
+        what = "the cursor moves to (%d, %d)" % (column, row)
+        mark = speech.mark()
+        key(name, dot(presses, column, row), what)
+        named = set(re.findall(r"[Cc]olumn (\d+), row (\d+)", speech.said(mark)))
+        others = sorted(named - {(str(column), str(row))})
+        check(not others, "%s: no other dot said%s" % (what, ", but Orca names %s" % others if others else ""))
+
+    # A page opens with nothing focused: the first Tab reaches Button1.
+    speech.quiet()
+    key("Tab", ["Button1 push button"], "Tab to Button1")
+    # Orca 43 names the grid and its size as the focus comes into it; 48
+    # says the cell alone.
+    entering = ["Dot-matrix display", "table with 64 rows (and )?128 columns"] if orca_major < 48 else []
+    key("F6", entering + dot(0, 0, 0), "F6 into the picture")
+    column, row = 0, 0
+    for name, column, row in [("Right", 1, 0), ("Down", 1, 1), ("Next", 1, 9), ("End", 127, 9), ("Left", 126, 9)]:
+        move(name, 0, column, row)
+    key("F6", ["Button1 push button"], "F6 back to Button1")
+    key("Tab", ["Quit push button"], "Tab to Quit")
+    key("Tab", ["Button2 push button"], "Tab to Button2")
+    key("space", ["Red raised by 5"], "Space on Button2")
+    key("F6", dot(1, column, row), "F6 into the picture after the red step")
+    for _ in range(3):
+        row += 1
+        move("Down", 1, column, row)
+    # Orca's own press of a button: Chromium gives the button the focus
+    # first, and the press is said.
+    mark = speech.mark()
+    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "Button2", "Chromium"], check=True,
+                   env=environment)
+    heard = speech.wait_for_all(["Button2 (push )?button", "Red raised by 5"], mark)
+    speech.quiet(0.5)
+    check(heard, "Button2 pressed by Orca with the picture focused: Orca says %r" % speech.said(mark))
+    key("Tab", ["Button1 push button"], "Tab to Button1")
+    key("space", ["Gradient fill"], "Space on Button1")
+    key("F6", entering[:1] + [r"Red 252, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
+        "F6 into the gradient: red 2 a column, green 4 a row")
+    key("Escape", ["Button1 push button"], "Escape back to Button1")
+    # A click on Button2 where Chromium says it is: red past 250 falls back to 0.
+    extents = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "--extents", "Button2", "Chromium"],
+                             check=True, capture_output=True, text=True, env=environment).stdout
+    x, y, width, height = (int(value) for value in extents.split())
+    mark = speech.mark()
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
+    heard = speech.wait_for_all(["Red raised by 5"], mark)
+    speech.quiet(0.5)
+    check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
+    key("F6", [r"Red 0, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
+        "F6 into the picture after the click: red past 250 falls back to 0")
+    key("Escape", ["Button2 push button"], "Escape back to Button2")
+    key("Tab", ["Button1 push button"], "Tab to Button1")
+    key("Tab", ["Quit push button"], "Tab to Quit")
+    subprocess.run(["xdotool", "key", "space"], check=True)
+    try:
+        check(program.wait(timeout=TIMEOUT) == 0, "Quit ends the program")
+    except subprocess.TimeoutExpired:
+        check(False, "Quit ends the program")
+    # What a listener heard, for the record.
+    print("\nWhat Orca said, seconds since Chromium started:", flush=True)
+    for entry in speech.since(0):
+        if entry["time"] >= started:
+            print("%7.2f  %s" % (entry["time"] - started, entry["words"]), flush=True)
+
+
 def user_has_processes(uid):
     for entry in os.listdir("/proc"):
         try:
@@ -257,6 +354,7 @@ def main():
         return in_own_session(sys.argv[1:])
     del sys.argv[1]
     program_path, reference_path = sys.argv[1], sys.argv[2]
+    page = program_path.endswith(".html")
     reference = read_reference(reference_path)
     started = time.monotonic()
 
@@ -268,6 +366,8 @@ def main():
         # without settings it starts with its defaults and no set-up wizard.
         home = os.path.join(scratch, "home")
         os.makedirs(home)
+        if page:
+            page_settings(home)
         socket_path = os.path.join(scratch, "speech.sock")
         record_path = os.path.join(scratch, "speech.jsonl")
         environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
@@ -324,17 +424,30 @@ def main():
         # screen reader runs.
         whole_bus = AtspiCalls(kept) if kept else None
         mark = speech.mark()
-        program = subprocess.Popen([program_path], env=dict(environment, QT_QPA_PLATFORM="xcb"))
+        program_started = time.monotonic()
+        if page:
+            program = start_page(program_path, environment, scratch)
+        else:
+            program = subprocess.Popen([program_path], env=dict(environment, QT_QPA_PLATFORM="xcb"))
         processes.append(program)
-        window_id = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
-                                    "--name", "^KVR305f1$"], check=True, capture_output=True,
-                                   text=True, timeout=TIMEOUT).stdout.split()[0]
+        # Chromium's window is its browser process's, not the one started:
+        # on the test's own X server, the one window of that name.
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible"]
+                               + ([] if page else ["--pid", str(program.pid)]) + ["--name", "^KVR305f1$"],
+                               capture_output=True, text=True, timeout=TIMEOUT)
+        if found.returncode != 0:
+            if page:
+                with open(os.path.join(scratch, "chromium.log"), encoding="utf-8", errors="replace") as log:
+                    print("xdotool said %r; Chromium said:\n%s" % (found.stderr, log.read()[-3000:]), flush=True)
+            found.check_returncode()
+        window_id = found.stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
-        # Button1's words tell the way to the dots, which Tab passes by.
-        check(speech.wait_for_all([r"KVR305f1 frame", r"Button1 (push )?button", r"F6 takes the keyboard to the dots"],
-                                  mark),
-              "the window opens on Button1, which says how to reach the dots: %r" % speech.said(mark))
-        speech.quiet()
+        if not page:
+            # Button1's words tell the way to the dots, which Tab passes by.
+            check(speech.wait_for_all([r"KVR305f1 frame", r"Button1 (push )?button",
+                                       r"F6 takes the keyboard to the dots"], mark),
+                  "the window opens on Button1, which says how to reach the dots: %r" % speech.said(mark))
+            speech.quiet()
 
         def heard_after(mark, started):
             """What was said since the mark, each with its time after the key."""
@@ -366,6 +479,11 @@ def main():
 
         def sentence(presses, column, row):
             return r"Red %d, green %d, blue %d, column %d, row %d\b" % (reference[presses, column, row] + (column, row))
+
+        if page:
+            page_steps(speech, key, dot, reference, environment, program, int(re.search(r"\d+", version).group()),
+                       program_started)
+            return summary(started)
 
         # Into the picture with the pane key: its name, the table's size and
         # the cursor's dot.
@@ -516,6 +634,10 @@ def main():
                 sys.stdout.write(record.read())
         shutil.rmtree(scratch, ignore_errors=True)
 
+    return summary(started)
+
+
+def summary(started):
     print("\n%d failure(s); %.1f s" % (len(failures), time.monotonic() - started), flush=True)
     return 1 if failures else 0
 

@@ -63,7 +63,8 @@ TEST_F(DotTableTest, IsATableOfTheDotsNamedByColourAndDescribedByPlace)
     EXPECT_EQ(table.RowCount(), 64);
     EXPECT_EQ(table.ColumnCount(), 128);
     for (const auto &[cx, cy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {127, 0}, {0, 63}, {127, 63}, {64, 31}}) {
-        EXPECT_EQ(table.CellName(cx, cy), Colour(cells[cx][cy])) << cx << ", " << cy;
+        EXPECT_EQ(table.CellName(cx, cy), Colour(cells[static_cast<std::size_t>(cx)][static_cast<std::size_t>(cy)]))
+            << cx << ", " << cy;
         EXPECT_EQ(TDotTable::CellDescription(cx, cy), "Column " + std::to_string(cx) + ", row " + std::to_string(cy));
     }
     EXPECT_EQ(table.CellName(128, 0), "");

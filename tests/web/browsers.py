@@ -50,9 +50,10 @@ def end_browser(process, ask_to_close, profile):
 
 class Chromium:
     """Headless Chromium at a device scale factor and a default zoom, spoken
-    to over --remote-debugging-pipe: NUL-terminated JSON on fds 3 and 4."""
+    to over --remote-debugging-pipe: NUL-terminated JSON on fds 3 and 4.
+    Not headless, it opens a window on the display for a user's keys."""
 
-    def __init__(self, ratio, zoom=1.0, window=(1000, 800)):
+    def __init__(self, ratio, zoom=1.0, window=(1000, 800), headless=True):
         self.profile = tempfile.mkdtemp(prefix="kvr305-chromium-")
         if zoom != 1.0:
             # The browser's zoom as the user's default: a zoom level is a power of 1.2.
@@ -61,11 +62,13 @@ class Chromium:
                 json.dump({"partition": {"default_zoom_level": {"x": math.log(zoom) / math.log(1.2)}}}, prefs)
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
-        command = ["chromium", "--headless", "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
+        command = ["chromium", "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
                    "--force-device-scale-factor=%g" % ratio, "--window-size=%d,%d" % window,
                    "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--hide-scrollbars",
                    "--disable-extensions", "--disable-background-networking", "--disable-sync",
                    "--font-render-hinting=none", "about:blank"]
+        if headless:
+            command.insert(1, "--headless")
         if os.geteuid() == 0:
             command.insert(1, "--no-sandbox")
         def pipe_fds():

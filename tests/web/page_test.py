@@ -6,7 +6,8 @@ its mouse and keyboard, against the reference's colours:
 BROWSER is chromium or firefox; RATIO the screen's device pixel ratio,
 ZOOM the browser's zoom (1 for 100 %). Every dot of the picture must be
 the same whole number of device pixels, every line too, every colour
-exact, all 128 columns and 64 rows shown."""
+exact, all 128 columns and 64 rows shown. PAGE is index.html's path or an
+http:// address where a server has it."""
 
 import os
 import sys
@@ -180,7 +181,8 @@ def main():
     result = Failures()
     label = "%s at ratio %g, zoom %g %%" % (name, ratio, zoom * 100)
     try:
-        browser.open("file://" + os.path.abspath(page))
+        # The page from a file, or from a server where its address is given.
+        browser.open(page if page.startswith("http://") else "file://" + os.path.abspath(page))
         browsers.wait_until(lambda: browser.evaluate("document.body && document.body.dataset.painted"),
                             "the first picture")
         result.check(browser.evaluate("document.title") == "KVR305f1", "the title")

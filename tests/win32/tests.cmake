@@ -63,7 +63,8 @@ set_tests_properties(win32_window_tests PROPERTIES LABELS "wine;x11")
 set_tests_properties(msaa_tests PROPERTIES LABELS "wine;x11;a11y")
 
 # For the Linux build's tests of the program and its installer: what the
-# desktop does to them from inside Windows (restoring, reading controls).
+# desktop does to them from inside Windows (restoring, reading controls,
+# telling their memory).
 add_executable(desktop_helper windows/desktop_helper.cpp)
 target_compile_definitions(desktop_helper PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
-target_link_libraries(desktop_helper PRIVATE project_defaults)
+target_link_libraries(desktop_helper PRIVATE project_defaults psapi)

@@ -1,7 +1,9 @@
 // The Windows program's window driven through its messages, as Windows
 // itself would: its place and layout, the tab order, the start-up picture and
-// the focus after every kind of first show, and the text of the dot
-// inspector over dots, lines and margins. Needs a display (Wine in Xvfb).
+// the focus after every kind of first show, the text of the dot inspector
+// over dots, lines and margins, the default button wherever the focus goes,
+// and the GDI and USER objects that presses and DPI changes leave behind.
+// Needs a display (Wine in Xvfb).
 
 #include "dpi.h"
 #include "kvr305u1.h"
@@ -12,6 +14,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -471,6 +474,198 @@ TEST_F(Win32WindowTest, QuitAndTheCloseBoxDestroyTheWindow)
         EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
         EXPECT_EQ(message.wParam, 0u) << "the program's exit status";
     }
+}
+
+// Enter at the focus, as the program's loop handles it, and what it pressed,
+// told by the picture it left: Button2's red step of the start-up picture,
+// Button1's gradient, or Quit's closed window.
+std::string PressedByEnter(TKVR305f1 &form, HWND window)
+{
+    Type(form, window, VK_RETURN);
+    if (!IsWindow(window))
+        return "Quit";
+    const HWND image = FindWindowExW(window, nullptr, L"TImage", nullptr);
+    UpdateWindow(image);
+    const std::vector<reference::Rgb> pixels = ShownPicture(image);
+    auto dot = [&pixels](int cx, int cy) {
+        return pixels[static_cast<std::size_t>(4 * cy * reference::pictureWidth + 4 * cx)];
+    };
+    reference::Cells stepped = reference::StartupCells();
+    reference::StepRed(stepped);
+    int unlikeStep = 0;
+    int unlikeGradient = 0;
+    for (int cx = 0; cx < reference::columns; ++cx) {
+        for (int cy = 0; cy < reference::rows; ++cy) {
+            unlikeStep += dot(cx, cy) != stepped[cx][cy];
+            unlikeGradient += (dot(cx, cy) & 0xFFFF) != reference::GradientRedGreen(cx, cy);
+        }
+    }
+    if (unlikeStep == 0)
+        return "Button2";
+    if (unlikeGradient == 0)
+        return "Button1";
+    return "nothing known";
+}
+
+struct FocusMove {
+    const char *name;
+    // What moves the focus, in turn: a button's caption for SetFocus on it,
+    // as the program itself or another program may call it; "F6" and
+    // "Escape" for those keys, to the picture and back.
+    std::vector<const wchar_t *> steps;
+    // The button with the focus afterwards, which must be the default one
+    // (its id), drawn as such, and what Enter presses.
+    const wchar_t *focused;
+    int defaultId;
+};
+
+// Wine's dialog manager makes the next button the default one on Tab by
+// itself; SetFocus leaves that to the window.
+TEST_F(Win32WindowTest, TheDefaultButtonFollowsTheFocusWhereverItComesFrom)
+{
+    DestroyWindow(window);
+    for (const FocusMove &move : {FocusMove{"SetFocus on Button2", {L"Button2"}, L"Button2", 103},
+                                  FocusMove{"SetFocus on Quit", {L"Quit"}, L"Quit", 102},
+                                  FocusMove{"SetFocus on Button2, then Button1", {L"Button2", L"Button1"},
+                                            L"Button1", 101},
+                                  FocusMove{"SetFocus on Button2, F6, Escape", {L"Button2", L"F6", L"Escape"},
+                                            L"Button2", 103}}) {
+        auto form = std::make_unique<TKVR305f1>();
+        const HWND shown = form->Create(GetModuleHandleW(nullptr));
+        ASSERT_NE(shown, nullptr);
+        ShowWindow(shown, SW_SHOWNORMAL);
+        UpdateWindow(shown);
+        for (const wchar_t *step : move.steps) {
+            if (std::wstring(step) == L"F6")
+                Type(*form, shown, VK_F6);
+            else if (std::wstring(step) == L"Escape")
+                Type(*form, shown, VK_ESCAPE);
+            else
+                SetFocus(FindWindowExW(shown, nullptr, L"Button", step));
+        }
+        const HWND focused = FindWindowExW(shown, nullptr, L"Button", move.focused);
+        ASSERT_EQ(GetFocus(), focused) << move.name;
+        const LRESULT defaultButton = SendMessageW(shown, DM_GETDEFID, 0, 0);
+        EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID) << move.name;
+        EXPECT_EQ(LOWORD(defaultButton), move.defaultId) << move.name;
+        // Drawn as the default, the others plain.
+        for (const wchar_t *caption : {L"Button1", L"Quit", L"Button2"}) {
+            const HWND button = FindWindowExW(shown, nullptr, L"Button", caption);
+            const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+            EXPECT_EQ(type, button == focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) << move.name << ": " << caption;
+        }
+        const std::wstring caption = move.focused;
+        EXPECT_EQ(PressedByEnter(*form, shown), std::string(caption.begin(), caption.end())) << move.name;
+        if (IsWindow(shown))
+            DestroyWindow(shown);
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+struct GuiObjects {
+    DWORD gdi = 0;
+    DWORD user = 0;
+};
+
+BOOL CALLBACK CountOwnWindow(HWND window, LPARAM count)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId())
+        ++*reinterpret_cast<DWORD *>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CountOwnWindowAndChildren(HWND window, LPARAM count)
+{
+    CountOwnWindow(window, count);
+    EnumChildWindows(window, CountOwnWindow, count);
+    return TRUE;
+}
+
+// The GDI and USER objects this process holds, as Windows counts them.
+// Wine 8 counts none (GetGuiResources answers 0): there they are found in
+// the handle tables, where a handle's low word is its slot and a handle
+// without a high word stands for whatever lives in that slot. GDI's slots
+// are the words from 1; USER's the even words from 0x20, of which windows
+// are enumerated instead, being the desktop's and not the process's alone.
+GuiObjects GuiObjectsOfThisProcess()
+{
+    GuiObjects count{GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+                     GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)};
+    if (count.gdi != 0 && count.user != 0)
+        return count;
+    count = {};
+    for (UINT_PTR slot = 1; slot <= 0xFFFF; ++slot)
+        count.gdi += GetObjectType(reinterpret_cast<HGDIOBJ>(slot)) != 0;
+    for (UINT_PTR slot = 0x20; slot <= 0xFFEE; slot += 2) {
+        const auto handle = reinterpret_cast<HANDLE>(slot);
+        count.user += IsMenu(static_cast<HMENU>(handle))
+                      || CopyAcceleratorTableW(static_cast<HACCEL>(handle), nullptr, 0) > 0;
+    }
+    EnumWindows(CountOwnWindowAndChildren, reinterpret_cast<LPARAM>(&count.user));
+    for (HWND messageOnly = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); messageOnly;
+         messageOnly = FindWindowExW(HWND_MESSAGE, messageOnly, nullptr, nullptr))
+        CountOwnWindowAndChildren(messageOnly, reinterpret_cast<LPARAM>(&count.user));
+    return count;
+}
+
+void HandleMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// 50 presses by Space, each painted, the picture's cursor moved and its tip
+// shown, then the window moved to a monitor of the next DPI: a round of what
+// a person does to the window. (A click by BM_CLICK costs Wine twice the
+// time, in the mouse capture's round trips.)
+void PressAndMove(TKVR305f1 &form, HWND window, UINT dpi)
+{
+    const HWND image = FindWindowExW(window, nullptr, L"TImage", nullptr);
+    for (int press = 0; press < 50; ++press) {
+        const wchar_t *caption = press % 10 == 0 ? L"Button1" : L"Button2";
+        SetFocus(FindWindowExW(window, nullptr, L"Button", caption));
+        Type(form, window, VK_SPACE);
+        UpdateWindow(image);
+    }
+    Type(form, window, VK_F6);
+    Type(form, window, VK_RIGHT);
+    UpdateWindow(image);
+    Type(form, window, VK_ESCAPE);
+    RECT outer;
+    GetWindowRect(window, &outer);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&outer));
+    HandleMessages();
+    UpdateWindow(window);
+    UpdateWindow(image);
+}
+
+// A program that leaks a GDI or USER object a press dies at 10,000 of them.
+TEST_F(Win32WindowTest, PressesAndDpiChangesLeaveNoGdiOrUserObjectBehind)
+{
+    constexpr UINT dpis[] = {144, 120, 192, 96};
+    // Once round every DPI first, for what Windows and the controls make
+    // once and keep.
+    for (const UINT dpi : dpis)
+        PressAndMove(KVR305f1, window, dpi);
+    const GuiObjects before = GuiObjectsOfThisProcess();
+    ASSERT_GT(before.gdi, 0u);
+    ASSERT_GT(before.user, 0u);
+    // 1,000 presses and 20 DPI changes.
+    for (int round = 0; round < 20; ++round)
+        PressAndMove(KVR305f1, window, dpis[round % 4]);
+    const GuiObjects after = GuiObjectsOfThisProcess();
+    std::printf("GDI objects: %lu before, %lu after; USER objects: %lu before, %lu after\n",
+                static_cast<unsigned long>(before.gdi), static_cast<unsigned long>(after.gdi),
+                static_cast<unsigned long>(before.user), static_cast<unsigned long>(after.user));
+    EXPECT_EQ(after.gdi, before.gdi);
+    EXPECT_EQ(after.user, before.user);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // What the desktop does to another program's windows and files, for the tests
 // under Wine, from inside Windows: the taskbar restores a minimised window,
 // Windows tells where a window's client area lies on the screen, a screen
-// reader reads a window's controls, and a program that has a file open keeps
-// others from replacing it.
+// reader reads a window's controls, Task Manager tells how much memory a
+// program has, and a program that has a file open keeps others from
+// replacing it.
 //
 // usage: desktop_helper restore CAPTION   ShowWindow(SW_RESTORE) on the window
 //        desktop_helper close CAPTION     asks the window to close, as the taskbar's
@@ -11,6 +12,8 @@
 //        desktop_helper controls CAPTION  prints "class|checked|text" for each control
 //        desktop_helper focus CAPTION     prints "class|checked|text" of the control
 //                                         with the keyboard focus in its thread
+//        desktop_helper memory CAPTION    prints the private bytes of its process, as
+//                                         Task Manager's "Commit size" counts them
 //        desktop_helper lock PATH         holds PATH open, sharing nothing, until its
 //                                         input ends; prints "locked" once it has it
 //        desktop_helper run COMMAND_LINE  runs it as Apps & features runs an uninstall
@@ -18,6 +21,8 @@
 // Exit status 0, or 1 when there is no such window or file.
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -157,6 +162,20 @@ int main(int argc, char **argv)
         if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) || !thread.hwndFocus)
             return 1;
         Print(thread.hwndFocus);
+    } else if (command == "memory") {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+        if (!process)
+            return 1;
+        // The commit charge: Wine leaves PrivateUsage 0 for another process.
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        const BOOL read = GetProcessMemoryInfo(process, &counters, sizeof counters);
+        CloseHandle(process);
+        if (!read)
+            return 1;
+        std::printf("%llu\n", static_cast<unsigned long long>(counters.PagefileUsage));
     } else {
         return 2;
     }
