@@ -53,8 +53,6 @@ TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
     FollowDevicePixelRatio();
-    heldKeyTimer.setInterval(TDotTable::iRepeatFocusMs);
-    connect(&heldKeyTimer, &QTimer::timeout, this, &TImage::HeldKeyTick);
 }
 
 void TImage::FollowDevicePixelRatio()
@@ -124,22 +122,12 @@ void TImage::keyPressEvent(QKeyEvent *event)
     const QRect ringBefore = RingRect();
     if (dotTable.Key(*move, repeated))
         RedrawRing(ringBefore);
-    if (dotTable.HoldsFocus()) {
-        if (!heldKeyTimer.isActive())
-            heldKeyTimer.start();
-        // Its tip follows the focus, not every repeat: a tip renamed each
-        // repeat is one more event a screen reader queues.
-        return;
-    }
-    ShowCursorTip();
+    // Its tip follows the focus, not every repeat: a tip renamed each
+    // repeat is one more event a screen reader queues.
+    if (!dotTable.HoldsFocus())
+        ShowCursorTip();
 }
 
-void TImage::HeldKeyTick()
-{
-    if (!dotTable.SettleFocus())
-        heldKeyTimer.stop();
-    ShowCursorTip();
-}
 
 void TImage::RedrawRing(const QRect &before)
 {
@@ -168,8 +156,10 @@ void TImage::keyReleaseEvent(QKeyEvent *event)
     // Qt hides a tip at every key but the modifiers, also at the release of
     // the one that moved the cursor or brought the focus: the cursor's tip
     // comes back.
-    if (!event->isAutoRepeat() && event->key() == heldKey)
+    if (!event->isAutoRepeat() && event->key() == heldKey) {
         heldKey = 0;
+        dotTable.KeyReleased();
+    }
     if (hasFocus() && !dotTable.HoldsFocus())
         ShowCursorTip();
     QWidget::keyReleaseEvent(event);

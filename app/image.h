@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -70,8 +69,6 @@ private:
     void AnnounceToolTip();
     // The cursor's dot: its tip shown.
     void ShowCursorTip();
-    // Where a held key is, told once an interval while it is held.
-    void HeldKeyTick();
     void RedrawRing(const QRect &before);
     // The ring around the cursor's dot, in widget coordinates, and the
     // image that draws it at the screen's scale.
@@ -80,7 +77,6 @@ private:
 
     TDotTable dotTable;
     QPointer<QWidget> focusReturn;
-    QTimer heldKeyTimer;
     // The cursor key pressed last and not yet released.
     int heldKey = 0;
     QImage ring;

@@ -105,7 +105,7 @@ bool TDotTable::Key(TDotMove move, bool repeated)
     if (repeated) {
         holding = true;
         if (moved) {
-            untold = movedSinceSettle = true;
+            untold = true;
         } else if (!edgeSaidInHold) {
             edgeSaidInHold = true;
             // The focus reaches the last dot first, which says the dot.
@@ -119,7 +119,9 @@ bool TDotTable::Key(TDotMove move, bool repeated)
         }
         return moved;
     }
-    holding = untold = movedSinceSettle = edgeSaidInHold = false;
+    holding = untold = false;
+    // Its repeats say the edge no more.
+    edgeSaidInHold = !moved;
     // A key that goes nowhere is heard too, or an edge could not be told
     // from a lost key.
     if (moved)
@@ -129,20 +131,11 @@ bool TDotTable::Key(TDotMove move, bool repeated)
     return moved;
 }
 
-bool TDotTable::SettleFocus()
+void TDotTable::KeyReleased()
 {
-    if (!holding)
-        return false;
-    if (movedSinceSettle) {
-        movedSinceSettle = false;
-        return true;
-    }
-    // A whole interval without a move: the key is up, or held at an edge.
-    holding = false;
     if (untold && focused && listener)
         listener->CursorFocused(cursor.Column(), cursor.Row());
-    untold = false;
-    return false;
+    holding = untold = edgeSaidInHold = false;
 }
 
 void TDotTable::Click(int cx, int cy)

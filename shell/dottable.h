@@ -71,7 +71,7 @@ public:
     void SetFocus(bool hasFocus)
     {
         focused = hasFocus;
-        holding = untold = movedSinceSettle = edgeSaidInHold = false;
+        holding = untold = edgeSaidInHold = false;
     }
     void TellFocus();
     // A key of the cursor: the dot it reaches takes the focus; at an edge
@@ -80,15 +80,13 @@ public:
     // Orca 43 fell seconds behind, then spent tens of thousands of calls
     // sorting its queue, and each dot it speaks costs it hundreds of calls
     // (it reads the whole row for braille). The repeats are told only where
-    // they stop: once SettleFocus(), which the front-end calls every
-    // iRepeatFocusMs while HoldsFocus() says so, finds that no repeat moved
-    // the cursor since its last call. An edge is said once a hold.
+    // they stop, at the key's release; an edge is said once a hold. (A
+    // timer that waited for the repeats to stop told a dot at every stall
+    // of a busy machine.)
     bool Key(TDotMove move, bool repeated = false);
-    static constexpr int iRepeatFocusMs = 250;
     bool HoldsFocus() const { return holding; }
-    // Tells the dot the held key stopped at, if it has not been told;
-    // returns whether the front-end should call again (the key still moves).
-    bool SettleFocus();
+    // The key is up: the dot its repeats reached is told, if it was not.
+    void KeyReleased();
     // A click: the cursor goes to that dot, which takes the focus once the
     // picture has it (at once if it had it already).
     void Click(int cx, int cy);
@@ -124,10 +122,9 @@ private:
     TDotCursor cursor;
     TDotSurface::TLatticeScale shownScale{TDotSurface::iDotPitch, TDotSurface::iDotSize};
     bool focused = false;
-    // A held key's moves wait for it to stop; the last one is untold.
+    // A held key's moves wait for its release; the last one is untold.
     bool holding = false;
     bool untold = false;
-    bool movedSinceSettle = false;
     bool edgeSaidInHold = false;
     std::string announced;
 };

@@ -130,42 +130,38 @@ TEST_F(DotTableTest, EachKeySaysTheDotItReachesOrTheEdge)
     EXPECT_EQ(table.LastAnnouncement(), "Last dot" + last);
 }
 
-// A held key: its press is heard at once, its repeats only where they stop
-// (once the front-end's call of SettleFocus() finds no move since the last),
-// an edge once a hold; a press after it is heard at once again.
+// A held key: its press is heard at once, its repeats only where they stop,
+// at its release; an edge once a hold; a press after it at once again.
 TEST_F(DotTableTest, AHeldKeyIsHeardWhereItStops)
 {
     struct Step {
-        const char *what;  // a key ("R" Right, "r" its repeat), or "settle"
-        bool settles;      // what SettleFocus() answers, for "settle"
+        const char *what;  // "R" Right, "r" its repeat, "up" its release
         std::vector<std::string> heard;
     };
     const std::vector<Step> steps = {
-        {"R", false, {"focus 1,0"}},
-        {"r", false, {}},
-        {"r", false, {}},
-        {"settle", true, {}},
-        {"r", false, {}},
-        {"settle", true, {}},
-        {"settle", false, {"focus 4,0"}},
-        {"settle", false, {}},
-        {"r", false, {}},
-        {"R", false, {"focus 6,0"}},
-        {"settle", false, {}},
-        {"r", false, {}},
-        {"settle", true, {}},
-        {"settle", false, {"focus 7,0"}},
+        {"R", {"focus 1,0"}},
+        {"r", {}},
+        {"r", {}},
+        {"r", {}},
+        {"up", {"focus 4,0"}},
+        {"up", {}},
+        {"R", {"focus 5,0"}},
+        {"up", {}},
+        {"R", {"focus 6,0"}},
+        {"r", {}},
+        {"R", {"focus 8,0"}},
+        {"up", {}},
     };
     Focus();
     for (const Step &step : steps) {
         recorder.heard.clear();
         const std::string what = step.what;
-        if (what == "settle")
-            EXPECT_EQ(table.SettleFocus(), step.settles) << what;
+        if (what == "up")
+            table.KeyReleased();
         else
             table.Key(TDotMove::Right, what == "r");
         EXPECT_EQ(recorder.heard, step.heard) << what << " at column " << table.Cursor().Column();
-        EXPECT_EQ(table.HoldsFocus(), what == "r" || step.settles) << what;
+        EXPECT_EQ(table.HoldsFocus(), what == "r") << what;
     }
 
     // Held into the right edge: the last dot reached, then the edge, once
@@ -176,31 +172,30 @@ TEST_F(DotTableTest, AHeldKeyIsHeardWhereItStops)
     for (int column = table.Cursor().Column(); column < 127; ++column)
         table.Key(TDotMove::Right, true);
     EXPECT_TRUE(recorder.heard.empty());
-    for (const auto &expected : {std::vector<std::string>{"focus 127,0", edge}, std::vector<std::string>{}}) {
+    for (const auto &expected : {std::vector<std::string>{"focus 127,0", edge}, std::vector<std::string>{},
+                                 std::vector<std::string>{}}) {
         recorder.heard.clear();
         table.Key(TDotMove::Right, true);
         EXPECT_EQ(recorder.heard, expected);
     }
-    EXPECT_TRUE(table.SettleFocus());
     recorder.heard.clear();
-    EXPECT_FALSE(table.SettleFocus());
-    table.Key(TDotMove::Right, true);
-    EXPECT_FALSE(table.SettleFocus());
+    table.KeyReleased();
     EXPECT_TRUE(recorder.heard.empty());
     // Pressed again and held against it: the edge and the dot, once.
     for (const auto &[repeated, expected] : {std::pair{false, std::vector<std::string>{edge + ". " + last}},
-                                             std::pair{true, std::vector<std::string>{edge + ". " + last}},
+                                             std::pair{true, std::vector<std::string>{}},
                                              std::pair{true, std::vector<std::string>{}}}) {
         recorder.heard.clear();
         table.Key(TDotMove::Right, repeated);
         EXPECT_EQ(recorder.heard, expected) << repeated;
     }
-    // Leaving the picture ends the hold, and tells nothing.
+    // Leaving the picture ends the hold, and its release tells nothing.
+    recorder.heard.clear();
     table.Key(TDotMove::Left, true);
     table.SetFocus(false);
     EXPECT_FALSE(table.HoldsFocus());
-    EXPECT_FALSE(table.SettleFocus());
-    EXPECT_EQ(recorder.heard.size(), 0u);
+    table.KeyReleased();
+    EXPECT_TRUE(recorder.heard.empty());
 }
 
 TEST_F(DotTableTest, APressSaysWhatChangedAndWithTheFocusTheCursorsNewColour)
