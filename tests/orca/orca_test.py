@@ -31,9 +31,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 20
 # What the user waits for after a key, at most, before the review speaks.
 FLAT_REVIEW_SECONDS = 2.0
-# What a cursor move may cost in calls to the program: beyond some 20 a
-# held key outruns a screen reader on a modest machine.
-MOST_CALLS_PER_MOVE = 20
+# What a held cursor key may cost in calls to the program for each repeat:
+# beyond some 20 it outruns a screen reader on a modest machine. Measured
+# 13-19 on Orca 43 (two dots spoken a hold, each some 575 calls, over some
+# 60 repeats, fewer on a busy machine), 6-7 on Orca 48; each repeat told
+# cost 48-700.
+MOST_CALLS_PER_MOVE = 30
 # Longer than anything but a stall: Orca 43 took 25-90 s to speak a key
 # after a held key when each repeat was reported at once.
 STALL_SECONDS = 20
@@ -152,13 +155,14 @@ class AtspiCalls:
         while os.path.getsize(self.path) == 0 and time.monotonic() < deadline:
             time.sleep(0.05)
 
-    def stop(self):
+    def stop(self, until=float("inf")):
         """The cursor keys the program reported pressed (each a move, or a
-        move held back), the calls to the program for each, and the most
-        asked members."""
+        move held back), the calls to the program for each, the most asked
+        members, and the focus events the program sent before that time
+        (seconds since the epoch)."""
         self.monitor.terminate()
         self.monitor.wait()
-        calls, keys, members = 0, 0, {}
+        calls, keys, members, focus_events = 0, 0, {}, 0
         program = None
         with open(self.path, encoding="utf-8", errors="replace") as monitored:
             lines = iter(monitored)
@@ -166,7 +170,11 @@ class AtspiCalls:
                 # The program is whoever reports the keys to the registry;
                 # the calls to it are Orca's, of every interface.
                 sender = re.search(r"sender=(\S+)", line)
-                if line.startswith("method call") and "member=NotifyListenersSync" in line:
+                sent = re.search(r"time=([0-9.]+)", line)
+                if line.startswith("signal") and "interface=org.a11y.atspi.Event.Focus; member=Focus" in line:
+                    if program and sender and sender.group(1) == program and sent and float(sent.group(1)) < until:
+                        focus_events += 1
+                elif line.startswith("method call") and "member=NotifyListenersSync" in line:
                     program = sender.group(1) if sender else program
                     next(lines, "")
                     kind = next(lines, "").split()
@@ -180,7 +188,7 @@ class AtspiCalls:
                         name = "%s.%s" % member.groups()
                         members[name] = members.get(name, 0) + 1
         busiest = ", ".join("%s %d" % item for item in sorted(members.items(), key=lambda item: -item[1])[:6])
-        return keys, calls / keys if keys else float("inf"), busiest
+        return keys, calls / keys if keys else float("inf"), busiest, focus_events
 
 
 def read_reference(path):
@@ -516,16 +524,24 @@ def main():
         time.sleep(3)
         subprocess.run(["xdotool", "keyup", "Right"], check=True)
         released = time.monotonic()
+        tab_typed = time.time()
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True)
         tab = speech.wait_for(r"^Button1 (push )?button", mark, seconds=STALL_SECONDS)
         waited = tab["time"] - released if tab else None
         speech.quiet(0.5)
         said = speech.said(mark)
         spoken = len(re.findall(r"[Cc]olumn \d+, row %d\b" % row, said))
-        keys, per_key, busiest = calls.stop()
+        keys, per_key, busiest, focus_events = calls.stop(until=tab_typed)
         check(tab is not None,
               "Right held for 3 s (%d keys, %d dots spoken), then Tab: Button1 is spoken %s after the key-up"
               % (keys, spoken, "%.2f s" % waited if waited is not None else "not within %d s" % STALL_SECONDS))
+        # The program tells the focus twice a hold, at the press and at the
+        # release; what each costs is Orca's (some 575 calls by Orca 43, 130
+        # of them for the row it shows in braille), and whether it speaks
+        # the release's dot before the Tab is a race of its own.
+        check(focus_events <= 2,
+              "the held key's dot is told at its press and its release: %d focus events before the Tab"
+              % focus_events)
         check(keys > 20 and per_key <= MOST_CALLS_PER_MOVE,
               "%.1f calls to the program a key of the %d held, at most %d (most asked: %s)"
               % (per_key, keys, MOST_CALLS_PER_MOVE, busiest))
