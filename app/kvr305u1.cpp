@@ -4,6 +4,7 @@
 #include "appicon.h"
 #include "dotinspector.h"
 #include "formlayout.h"
+#include "screenplace.h"
 #include "ui_kvr305f1.h"
 
 #include <QApplication>
@@ -70,7 +71,10 @@ void TKVR305f1::PlaceOnScreen()
     // window alone leaves its place to Qt then.
     if (!std::isfinite(ratio) || ratio <= 0)
         return;
-    move(qRound(KVR305f1Place.iLeft / ratio), qRound(KVR305f1Place.iTop / ratio));
+    const QRect work = screen()->availableGeometry();
+    const TPoint corner = FittedCorner({qRound(KVR305f1Place.iLeft / ratio), qRound(KVR305f1Place.iTop / ratio)},
+                                       width(), height(), {work.x(), work.y(), work.width(), work.height()});
+    move(corner.iX, corner.iY);
 }
 
 void TKVR305f1::PlaceOnX11Screen()
@@ -83,8 +87,19 @@ void TKVR305f1::PlaceOnX11Screen()
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection() || QGuiApplication::platformName() != QLatin1String("xcb") || !isWindow())
         return;
-    const std::uint32_t corner[] = {static_cast<std::uint32_t>(KVR305f1Place.iLeft),
-                                    static_cast<std::uint32_t>(KVR305f1Place.iTop)};
+    // The window grows with the scale from a corner that does not move: at
+    // 2 it would reach past a screen narrower than 1658 pixels. Qt keeps a
+    // screen's own corner in device pixels and scales what lies inside it.
+    const qreal ratio = screen()->devicePixelRatio();
+    const QRect area = screen()->geometry();
+    const QRect work = screen()->availableGeometry();
+    const TPlace deviceWork{area.x() + qRound((work.x() - area.x()) * ratio),
+                            area.y() + qRound((work.y() - area.y()) * ratio), qRound(work.width() * ratio),
+                            qRound(work.height() * ratio)};
+    const TPoint fitted = FittedCorner({KVR305f1Place.iLeft, KVR305f1Place.iTop}, qRound(width() * ratio),
+                                       qRound(height() * ratio), deviceWork);
+    // X takes a signed place in the unsigned field.
+    const std::uint32_t corner[] = {static_cast<std::uint32_t>(fitted.iX), static_cast<std::uint32_t>(fitted.iY)};
     xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(winId()),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
 #endif

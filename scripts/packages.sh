@@ -21,9 +21,20 @@ screen_test_packages=(xvfb xauth xdotool libxcb1-dev)
 # up with (its speech goes to the test's own server, not to a sound device).
 accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick
     orca x11-xkb-utils)
-# The native Wayland test: a headless compositor, its screen grab and a
-# virtual keyboard (Qt's Wayland plugin comes with the run command's).
-wayland_test_packages=(sway grim wtype)
+# The native Wayland test (Qt's Wayland plugin comes with the run
+# command's): sway with its screen grab and a virtual keyboard; GNOME Shell
+# with D-Bus's bus and GLib's D-Bus tool to set it up with, and the Wayland
+# tool that lists what a seat offers; KWin with Plasma's window decoration,
+# its display tool, and what the test's client of its fake-input protocol
+# is built from.
+# kscreen-doctor's package took the name of Plasma 6's library in Debian 13.
+kscreen_doctor_package=libkscreen-bin
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+if [ -n "$release" ] && [ "${release%%.*}" -lt 13 ]; then
+    kscreen_doctor_package=libkf5screen-bin
+fi
+wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils
+    kwin-wayland kwin-style-breeze "$kscreen_doctor_package" libwayland-bin libwayland-dev plasma-wayland-protocols)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,
@@ -40,9 +51,10 @@ windows_build_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev
     googletest python3)
 windows_packages=("${windows_build_packages[@]}" wine wine64 wine32:i386)
-# The Windows downloads: makensis for the installer, and for their tests
-# unzip and Python (which reads the Start-menu shortcut).
-windows_download_packages=(nsis unzip python3)
+# The Windows downloads: makensis for the installer, osslsigncode to sign
+# them, and for their tests unzip, Python (which reads the Start-menu
+# shortcut) and OpenSSL (which makes the test's signing certificate).
+windows_download_packages=(nsis osslsigncode unzip python3 openssl)
 
 # The page: Debian's emscripten and node to build it and run the core's
 # tests, zip for the archive to host; Chromium to open it (and the

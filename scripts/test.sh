@@ -3,7 +3,7 @@
 # the same in a second build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The Windows program is cross-built too, for 64 and 32 bits, and packed
 # into its installer and portable archive, and its installer made once more
-# one version on for the upgrade test; its core's tests run under Wine
+# one version on, signed, for the upgrade test; its core's tests run under Wine
 # there; the Linux build then runs the real-window tests on it too, and
 # installs, upgrades, starts and removes the packages. The page for the web
 # browser is built with emscripten and tested under node, in Chromium and in
@@ -30,6 +30,14 @@ section() {
 }
 section_start=$SECONDS
 
+# The next version is signed, with a throw-away certificate made for the
+# run, so that the upgrade installs a signed installer and its signed
+# programs; the key's password reaches the signing through the environment.
+signing_dir=$PWD/$build_dir-signing
+KVR305_SIGN_PASSWORD=$(openssl rand -hex 16)
+export KVR305_SIGN_PASSWORD
+tests/windows/test_certificate.sh "$signing_dir"
+
 windows_builds=()
 next_builds=()
 for target in x86_64:win64 i686:win32; do
@@ -44,6 +52,7 @@ for target in x86_64:win64 i686:win32; do
     next_builds+=("$PWD/$windows_build-next")
     cmake -S . -B "$windows_build-next" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DKVR305_VERSION="${version%.*}.$((${version##*.} + 1))" \
+        -DKVR305_SIGN_CERT="$signing_dir/certificate.pem" -DKVR305_SIGN_KEY="$signing_dir/key.pem" \
         -DKVR305_BUILD_TESTS=OFF -DKVR305_BUILD_BENCHMARKS=OFF >/dev/null
 done
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKVR305_BUILD_TESTS=ON -DKVR305_BUILD_BENCHMARKS=ON \

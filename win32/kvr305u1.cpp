@@ -3,6 +3,7 @@
 #include "dotinspector.h"
 #include "dpi.h"
 #include "formlayout.h"
+#include "screenplace.h"
 #include "widetext.h"
 #include "windowinstance.h"
 
@@ -120,6 +121,7 @@ BOOL TKVR305f1::OnCreate(HWND hwnd, LPCREATESTRUCT createStruct)
     shortcuts = CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
 
     LayOut();
+    PlaceOnScreen();
     FormCreate();
     return TRUE;
 }
@@ -266,6 +268,24 @@ void TKVR305f1::LayOut()
         if (messageFont)
             SetWindowFont(button, messageFont, TRUE);
     }
+}
+
+void TKVR305f1::PlaceOnScreen()
+{
+    // The corner stays the layout's in device pixels at every DPI, so the
+    // window grows towards the bottom right: at 192 DPI it would reach past
+    // a 1280-pixel screen and take Quit with it.
+    RECT outer;
+    GetWindowRect(window, &outer);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT &work = monitor.rcWork;
+    const TPoint corner = FittedCorner({KVR305f1Place.iLeft, KVR305f1Place.iTop}, outer.right - outer.left,
+                                       outer.bottom - outer.top,
+                                       {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    SetWindowPos(window, nullptr, corner.iX, corner.iY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TKVR305f1::FormCreate()

@@ -47,6 +47,9 @@ private:
 
     // Places the controls and picks the font for the window's DPI.
     void LayOut();
+    // At the layout's corner, or as near it as the monitor's work area lets
+    // the window's whole size lie.
+    void PlaceOnScreen();
 
     HWND window = nullptr;
     TImage imgIm;

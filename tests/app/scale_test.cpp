@@ -116,7 +116,9 @@ void ScaleTest::initTestCase()
 }
 
 // As the Windows program does: the place is the screen's, not Qt's scaled
-// one (at 200 % that would be 852, 332, half off a small screen).
+// one (at 200 % that would be 852, 332, half off a small screen). Where the
+// window grown with the scale would reach past the screen from there, it
+// ends at the screen's edge instead, and no further in.
 void ScaleTest::cornerIsAtItsPlaceInDevicePixels()
 {
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -124,13 +126,33 @@ void ScaleTest::cornerIsAtItsPlaceInDevicePixels()
         QSKIP("the X server places windows only on X");
     xcb_connection_t *connection = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_translate_coordinates_reply_t *corner = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window->winId()), root, 0, 0),
-        nullptr);
+    const auto xWindow = static_cast<xcb_window_t>(window->winId());
+    xcb_translate_coordinates_reply_t *corner =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, xWindow, root, 0, 0), nullptr);
     QVERIFY(corner);
     const QPoint onScreen(corner->dst_x, corner->dst_y);
     std::free(corner);
-    QCOMPARE(onScreen, QPoint(KVR305f1Place.iLeft, KVR305f1Place.iTop));
+    // Sizes as the X server has them; without a window manager the work
+    // area is the whole screen.
+    xcb_get_geometry_reply_t *screenSize = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr);
+    xcb_get_geometry_reply_t *windowSize =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xWindow), nullptr);
+    QVERIFY(screenSize && windowSize);
+    const QRect screenArea(0, 0, screenSize->width, screenSize->height);
+    const QRect placed(onScreen, QSize(windowSize->width, windowSize->height));
+    std::free(screenSize);
+    std::free(windowSize);
+    qInfo("window %dx%d at %d, %d on a %dx%d screen", placed.width(), placed.height(), placed.x(), placed.y(),
+          screenArea.width(), screenArea.height());
+
+    if (placed.width() <= screenArea.width() && placed.height() <= screenArea.height())
+        QVERIFY2(screenArea.contains(placed), "the window reaches past the screen");
+    const int wantedRight = KVR305f1Place.iLeft + placed.width();
+    const int wantedBottom = KVR305f1Place.iTop + placed.height();
+    QCOMPARE(placed.x(), wantedRight <= screenArea.width() ? KVR305f1Place.iLeft
+                                                             : std::max(0, screenArea.width() - placed.width()));
+    QCOMPARE(placed.y(), wantedBottom <= screenArea.height() ? KVR305f1Place.iTop
+                                                               : std::max(0, screenArea.height() - placed.height()));
     // And Qt knows where it is, to the nearest of its own pixels.
     QVERIFY2((QPointF(window->pos()) * ratio - QPointF(onScreen)).manhattanLength() <= ratio,
              qPrintable(QStringLiteral("Qt has the window at %1, %2").arg(window->x()).arg(window->y())));

@@ -9,7 +9,11 @@ add_executable(window_tests
 target_compile_definitions(window_tests PRIVATE KVR305_ICONS="${PROJECT_SOURCE_DIR}/app/icons")
 target_link_libraries(window_tests PRIVATE kvr305window picture_reference shell project_defaults Qt6::Test)
 add_test(NAME window_tests COMMAND window_tests)
-set_tests_properties(window_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 LABELS unit)
+# Its screen as large as the X tests' (the platform's own is 800 x 600, on
+# which the window is moved in from the right edge).
+set_tests_properties(window_tests PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/app/offscreen_1920x1200.json"
+    TIMEOUT 120 LABELS unit)
 
 # The switch to a UTF-8 locale, each case in a process of its own.
 add_executable(utf8locale_tests app/utf8locale_test.cpp)
@@ -44,3 +48,9 @@ foreach(scale 0.5 0.75 1 1.25 1.5 1.75 2)
     add_test(NAME ${name} COMMAND ${XVFB} $<TARGET_FILE:scale_tests>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=${scale}" LABELS x11)
 endforeach()
+# At 2 the window is 1232 pixels wide: from its corner it would end past a
+# 1280-pixel screen.
+add_test(NAME scale_tests_2_narrow_screen COMMAND ${XVFB} --screen 1280x1024x24 $<TARGET_FILE:scale_tests>)
+set_tests_properties(scale_tests_2_narrow_screen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=2"
+    LABELS x11)
+list(APPEND scale_test_names scale_tests_2_narrow_screen)

@@ -7,6 +7,7 @@ add_executable(display_tests
     shell/dotcursor_test.cpp
     shell/dotinspector_test.cpp
     shell/dottable_test.cpp
+    shell/screenplace_test.cpp
 )
 target_link_libraries(display_tests PRIVATE display shell picture_reference project_defaults GTest::gtest_main)
 

@@ -340,6 +340,19 @@ def in_own_session(arguments):
         os.mkdir(runtime, 0o700)
         for path in (home, runtime):
             os.chown(path, uid, uid)
+        # The user may not reach into root's checkout (a clone under /root
+        # is closed to others): the test, the program and its reference
+        # come along into the user's own folder.
+        staged = os.path.join(home, "test")
+        shutil.copytree(HERE, staged)
+        for index, argument in enumerate(arguments):
+            if os.path.isfile(argument):
+                arguments[index] = shutil.copy2(argument, staged)
+        for folder, _, files in os.walk(staged):
+            for path in [folder] + [os.path.join(folder, name) for name in files]:
+                os.chown(path, uid, uid)
+        command = ["dbus-run-session", "--", "/usr/bin/python3", os.path.join(staged, os.path.basename(__file__)),
+                   OWN_USER_FLAG] + arguments
         environment = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=home, USER=str(uid),
                            LOGNAME=str(uid))
         try:

@@ -10,24 +10,60 @@ find_file(QT_WAYLAND_PLUGIN libqwayland-generic.so PATHS ${QT6_INSTALL_PREFIX}/$
 find_program(SWAY sway)
 find_program(GRIM grim)
 find_program(WTYPE wtype)
+find_program(GNOME_SHELL gnome-shell)
+find_program(GDBUS gdbus)
+find_program(WAYLAND_INFO wayland-info)
+find_program(KWIN_WAYLAND kwin_wayland)
+find_program(KSCREEN_DOCTOR kscreen-doctor)
+find_program(WAYLAND_SCANNER wayland-scanner)
+find_file(FAKE_INPUT_PROTOCOL fake-input.xml PATHS /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
+find_library(WAYLAND_CLIENT_LIBRARY wayland-client)
+find_package(Qt6 COMPONENTS DBus)
 set(compositors)
 if(SWAY AND GRIM AND WTYPE)
     list(APPEND compositors sway)
 endif()
-if(QT_WAYLAND_PLUGIN AND compositors AND NOT KVR305_SANITIZE)
+if(GNOME_SHELL AND GDBUS AND WAYLAND_INFO)
+    list(APPEND compositors gnome)
+endif()
+if(KWIN_WAYLAND AND KSCREEN_DOCTOR AND GDBUS AND WAYLAND_SCANNER AND FAKE_INPUT_PROTOCOL AND WAYLAND_CLIENT_LIBRARY)
+    list(APPEND compositors kwin)
+endif()
+if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
     add_executable(wayland_tests
         app/picture.h
         wayland/wayland_test.cpp
     )
     target_include_directories(wayland_tests PRIVATE app)
-    target_compile_definitions(wayland_tests PRIVATE KVR305_PATH="$<TARGET_FILE:KVR305>")
-    target_link_libraries(wayland_tests PRIVATE picture_reference shell project_defaults Qt6::Gui Qt6::Test)
+    target_compile_definitions(wayland_tests PRIVATE KVR305_PATH="$<TARGET_FILE:KVR305>"
+        FAKE_KEYS_PATH="${CMAKE_CURRENT_BINARY_DIR}/fake_keys")
+    target_link_libraries(wayland_tests PRIVATE picture_reference shell project_defaults Qt6::DBus Qt6::Gui Qt6::Test)
     add_dependencies(wayland_tests KVR305)
+    if("kwin" IN_LIST compositors)
+        # KWin's keys come through its own fake-input protocol, whose code
+        # the scanner writes in C.
+        enable_language(C)
+        set(fake_input ${CMAKE_CURRENT_BINARY_DIR}/fake-input)
+        add_custom_command(OUTPUT ${fake_input}-client-protocol.h ${fake_input}-protocol.c
+            COMMAND ${WAYLAND_SCANNER} client-header ${FAKE_INPUT_PROTOCOL} ${fake_input}-client-protocol.h
+            COMMAND ${WAYLAND_SCANNER} private-code ${FAKE_INPUT_PROTOCOL} ${fake_input}-protocol.c
+            DEPENDS ${FAKE_INPUT_PROTOCOL})
+        add_executable(fake_keys
+            wayland/fake_keys.cpp
+            ${fake_input}-client-protocol.h
+            ${fake_input}-protocol.c
+        )
+        target_include_directories(fake_keys PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+        target_link_libraries(fake_keys PRIVATE project_defaults ${WAYLAND_CLIENT_LIBRARY})
+        add_dependencies(wayland_tests fake_keys)
+    endif()
     foreach(compositor IN LISTS compositors)
         add_test(NAME wayland_tests_${compositor}
             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/desktop.sh ${compositor} $<TARGET_FILE:wayland_tests>)
-        set_tests_properties(wayland_tests_${compositor} PROPERTIES TIMEOUT 300 LABELS wayland)
+        # 77: the compositor cannot do here what the test needs of it, and
+        # says why.
+        set_tests_properties(wayland_tests_${compositor} PROPERTIES TIMEOUT 300 LABELS wayland SKIP_RETURN_CODE 77)
     endforeach()
 elseif(NOT KVR305_SANITIZE)
-    message(STATUS "Wayland tests left out: they need qt6-wayland, sway, grim and wtype")
+    message(STATUS "Wayland tests left out: they need qt6-wayland and sway, grim and wtype, gnome-shell and wayland-utils, or kwin-wayland, kscreen-doctor and the fake-input protocol")
 endif()

@@ -3,7 +3,10 @@
 // says which in KVR305_COMPOSITOR), and checks what the compositor shows at
 // the output scales its settings offer. Each compositor is driven through
 // its own interfaces, as its desktop's tools drive it: sway through swaymsg,
-// grim and a virtual keyboard (wtype).
+// grim and a virtual keyboard (wtype); GNOME Shell over D-Bus, through
+// mutter's display configuration and remote desktop and the shell's
+// screenshots and window list; KWin through kscreen-doctor, its screenshot
+// interface and its fake input.
 //
 // On Wayland the compositor places the window, so the picture is looked for
 // on the whole output, by its start-up colours.
@@ -12,10 +15,23 @@
 #include "formlayout.h"
 #include "picture.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVersionNumber>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -43,6 +59,20 @@ std::optional<QByteArray> Run(const QString &program, const QStringList &argumen
     if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
         return std::nullopt;
     return helper.readAllStandardOutput();
+}
+
+// Polls CHECK until it gives an empty string, for up to ten seconds; the
+// last thing it said otherwise.
+QString Eventually(const std::function<QString()> &check)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    QString said = check();
+    while (!said.isEmpty() && waiting.elapsed() < 10000) {
+        QTest::qWait(200);
+        said = check();
+    }
+    return said;
 }
 
 // What the test needs of a compositor. A key is named as X names it (Tab,
@@ -105,10 +135,254 @@ private:
     double scale = 1;
 };
 
+class Gnome : public Compositor
+{
+public:
+    Gnome()
+    {
+        // GNOME Shell hands screenshots only to its own tools; it knows
+        // them by the bus names they own.
+        bus.registerService(QStringLiteral("org.gnome.Screenshot"));
+        // It tells which window has the focus only to the desktop portal.
+        bus.registerService(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
+        // mutter plugs the remote desktop's keyboard into the seat only when
+        // its first key comes, and a client that has no keyboard yet misses
+        // that key: one that nobody minds (Shift), and a keyboard on the
+        // seat before the program binds it.
+        if (StartRemoteDesktop() && Press(42, true) && Press(42, false))
+            keyboard = Eventually([] {
+                const auto info = Run(QStringLiteral("wayland-info"), {});
+                return info && QRegularExpression(QStringLiteral("capabilities:[^\\n]*keyboard")).match(*info).hasMatch()
+                           ? QString()
+                           : QStringLiteral("the seat has no keyboard");
+            });
+        else
+            keyboard = QStringLiteral("mutter gave no remote desktop");
+    }
+    ~Gnome() override
+    {
+        if (!session.isEmpty())
+            RemoteDesktopSession().call(QStringLiteral("Stop"));
+    }
+    QString Version() const override { return PackageVersion(QStringLiteral("gnome-shell")); }
+    double SetScale(double wanted) override
+    {
+        // mutter's configuration as gdbus prints it: the serial, then the
+        // monitor with its connector, its mode and the scales that mode
+        // offers; a scale from that list, whole logical pixels on it.
+        const QString display = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+        const QString path = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
+        const auto state = Run(QStringLiteral("gdbus"), {"call", "--session", "-d", display, "-o", path, "-m",
+                                                         display + QStringLiteral(".GetCurrentState")});
+        if (!state)
+            return 0;
+        const QRegularExpression shape(QStringLiteral(
+            "^\\(uint32 (\\d+), \\[\\(\\('([^']+)'.*?\\[\\('([^']+)', \\d+, \\d+, [\\d.]+, [\\d.]+, \\[([^\\]]*)\\]"));
+        const QRegularExpressionMatch match = shape.match(QString::fromUtf8(*state));
+        if (!match.hasMatch())
+            return 0;
+        double nearest = 0;
+        for (const QString &offered : match.captured(4).split(QLatin1Char(','))) {
+            const double candidate = offered.trimmed().toDouble();
+            if (std::abs(candidate - wanted) < std::abs(nearest - wanted))
+                nearest = candidate;
+        }
+        const QString monitors = QStringLiteral("[(0, 0, %1, 0, true, [('%2', '%3', @a{sv} {})])]")
+                                     .arg(nearest, 0, 'g', 17)
+                                     .arg(match.captured(2), match.captured(3));
+        // 1: for this session only, as the display panel's trial does.
+        if (!Run(QStringLiteral("gdbus"), {"call", "--session", "-d", display, "-o", path, "-m",
+                                           display + QStringLiteral(".ApplyMonitorsConfig"), match.captured(1), "1",
+                                           monitors, "{}"}))
+            return 0;
+        return nearest;
+    }
+    QImage Screen() override
+    {
+        const QString file = QDir(qEnvironmentVariable("KVR305_COMPOSITOR_FILES")).filePath("screen.png");
+        QFile::remove(file);
+        QDBusInterface shell(QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
+                             QStringLiteral("org.gnome.Shell.Screenshot"), bus);
+        const QDBusMessage reply = shell.call(QStringLiteral("Screenshot"), false, false, file);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            qWarning("GNOME Shell took no screenshot: %s", qPrintable(reply.errorMessage()));
+            return {};
+        }
+        return QImage(file);
+    }
+    bool Type(const QStringList &keys) override
+    {
+        if (!keyboard.isEmpty()) {
+            qWarning("%s", qPrintable(keyboard));
+            return false;
+        }
+        // mutter gives a new window the focus a while after showing it.
+        const QString focused = Eventually([this] { return ProgramFocused(); });
+        if (!focused.isEmpty()) {
+            qWarning("%s", qPrintable(focused));
+            return false;
+        }
+        // Linux's key codes, as a keyboard of the seat sends them.
+        static const QHash<QString, uint> keyCodes = {
+            {"Tab", 15},   {"space", 57}, {"F6", 64}, {"Escape", 1}, {"Right", 106}, {"Left", 105},
+            {"Down", 108}, {"Up", 103},   {"q", 16},  {"ctrl", 29},  {"shift", 42},
+        };
+        for (const QString &key : keys) {
+            QList<uint> strokes;
+            for (const QString &part : key.split(QLatin1Char('+'))) {
+                if (!keyCodes.contains(part))
+                    return false;
+                strokes << keyCodes.value(part);
+            }
+            for (uint code : strokes)
+                if (!Press(code, true))
+                    return false;
+            for (auto code = strokes.rbegin(); code != strokes.rend(); ++code)
+                if (!Press(*code, false))
+                    return false;
+            QTest::qWait(200);
+        }
+        return true;
+    }
+
+private:
+    bool Press(uint code, bool down)
+    {
+        const QDBusMessage reply = RemoteDesktopSession().call(QStringLiteral("NotifyKeyboardKeycode"), code, down);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        qWarning("mutter took no key: %s", qPrintable(reply.errorMessage()));
+        return false;
+    }
+    // Empty once the program's window has mutter's focus.
+    QString ProgramFocused() const
+    {
+        QDBusInterface introspect(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell/Introspect"),
+                                  QStringLiteral("org.gnome.Shell.Introspect"), bus);
+        const QDBusMessage reply = introspect.call(QStringLiteral("GetWindows"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return QStringLiteral("GNOME Shell lists no windows: ") + reply.errorMessage();
+        QMap<qulonglong, QVariantMap> windows;
+        reply.arguments().value(0).value<QDBusArgument>() >> windows;
+        QStringList focused;
+        for (const QVariantMap &window : std::as_const(windows)) {
+            if (window.value(QStringLiteral("has-focus")).toBool())
+                focused << window.value(QStringLiteral("title")).toString();
+        }
+        return focused == QStringList{QStringLiteral("KVR305f1")}
+                   ? QString()
+                   : QStringLiteral("the focus is not the program's but on {%1}").arg(focused.join(", "));
+    }
+    QDBusInterface RemoteDesktopSession() const
+    {
+        return QDBusInterface(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), session,
+                              QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), bus);
+    }
+    bool StartRemoteDesktop()
+    {
+        QDBusInterface remote(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                              QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                              QStringLiteral("org.gnome.Mutter.RemoteDesktop"), bus);
+        const QDBusReply<QDBusObjectPath> created = remote.call(QStringLiteral("CreateSession"));
+        if (!created.isValid()) {
+            qWarning("mutter gave no remote desktop: %s", qPrintable(created.error().message()));
+            return false;
+        }
+        session = created.value().path();
+        return RemoteDesktopSession().call(QStringLiteral("Start")).type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QString session;
+    // Empty once the seat has the remote desktop's keyboard.
+    QString keyboard;
+};
+
+class Kwin : public Compositor
+{
+public:
+    QString Version() const override { return PackageVersion(QStringLiteral("kwin-wayland")); }
+    double SetScale(double wanted) override
+    {
+        // kscreen-doctor finds the compositor's socket by name in the
+        // runtime folder, as a session has it.
+        const QFileInfo socket(qEnvironmentVariable("WAYLAND_DISPLAY"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), socket.path());
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket.fileName());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        const auto outputs = Run(QStringLiteral("kscreen-doctor"), {"-j"}, environment);
+        const QString output = QJsonDocument::fromJson(outputs.value_or(QByteArray()))
+                                   .object()
+                                   .value("outputs")
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value("name")
+                                   .toString();
+        if (output.isEmpty())
+            return 0;
+        return Run(QStringLiteral("kscreen-doctor"), {QStringLiteral("output.%1.scale.%2").arg(output).arg(wanted)},
+                   environment)
+                   ? wanted
+                   : 0;
+    }
+    QImage Screen() override
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return {};
+        QDBusInterface screenshots(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                   QStringLiteral("org.kde.KWin.ScreenShot2"));
+        // In device pixels, as the output shows them.
+        const QVariantMap options = {{QStringLiteral("native-resolution"), true}};
+        const QDBusMessage reply = screenshots.call(QStringLiteral("CaptureWorkspace"), options,
+                                                    QVariant::fromValue(QDBusUnixFileDescriptor(ends[1])));
+        close(ends[1]);
+        QByteArray pixels;
+        QFile reading;
+        if (reply.type() == QDBusMessage::ReplyMessage && reading.open(ends[0], QIODevice::ReadOnly, QFile::AutoCloseHandle))
+            pixels = reading.readAll();
+        else
+            close(ends[0]);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            qWarning("KWin took no screenshot: %s", qPrintable(reply.errorMessage()));
+            return {};
+        }
+        const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+        const int width = results.value("width").toInt();
+        const int height = results.value("height").toInt();
+        const int stride = results.value("stride").toInt();
+        const auto format = static_cast<QImage::Format>(results.value("format").toInt());
+        if (pixels.size() < qsizetype{stride} * height)
+            return {};
+        return QImage(reinterpret_cast<const uchar *>(pixels.constData()), width, height, stride, format).copy();
+    }
+    bool Type(const QStringList &keys) override
+    {
+        // KWin lets only a client whose program it can tell use its fake
+        // input: one of its own user's, whose /proc entry it may read.
+        const QString user = qEnvironmentVariable("KVR305_COMPOSITOR_USER");
+        for (const QString &key : keys) {
+            const bool typed = user.isEmpty()
+                                   ? Run(QStringLiteral(FAKE_KEYS_PATH), {key}).has_value()
+                                   : Run(QStringLiteral("runuser"), {"-u", user, "--", FAKE_KEYS_PATH, key}).has_value();
+            if (!typed)
+                return false;
+            QTest::qWait(200);
+        }
+        return true;
+    }
+};
+
 std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 {
     if (name == QLatin1String("sway"))
         return std::make_unique<Sway>();
+    if (name == QLatin1String("gnome"))
+        return std::make_unique<Gnome>();
+    if (name == QLatin1String("kwin"))
+        return std::make_unique<Kwin>();
     return nullptr;
 }
 
@@ -119,27 +393,28 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 QString OnlyCompositorDecides(const QString &name, const QString &version, double scale)
 {
     const bool fractional = std::abs(scale - std::round(scale)) > 1e-6;
-    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (\\d+)\\.(\\d+)")).match(version);
+    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
     const int major = numbers.captured(1).toInt();
     const int minor = numbers.captured(2).toInt();
     if (name == QLatin1String("sway") && major == 1 && minor < 8 && fractional)
         return QStringLiteral("sway %1.%2 offers no fractional scale to clients: Qt draws at 2 and sway samples "
                               "the buffer down").arg(major).arg(minor);
+    if (name == QLatin1String("gnome") && major < 44 && fractional)
+        return QStringLiteral("GNOME Shell %1.%2 (mutter %1) offers no fractional scale to clients: Qt draws at 2 and "
+                              "mutter filters the buffer down").arg(major).arg(minor);
+    if (fractional && QLibraryInfo::version() < QVersionNumber(6, 5))
+        return QStringLiteral("Qt %1 does not speak the fractional-scale protocol %2 offers: it draws at 2 and "
+                              "the compositor samples the buffer down").arg(QString::fromLatin1(qVersion()), name);
+    if (name == QLatin1String("kwin") && std::abs(scale - 1.75) < 1e-6)
+        return QStringLiteral("KWin %1.%2 at 1.75 has an output of no whole number of logical pixels (1920 x 1200 "
+                              "is 1097.14 x 685.71): what it shows of the buffer is not its lattice")
+            .arg(major)
+            .arg(minor);
+    // The fractional-scale protocol tells a client its scale in 120ths.
+    if (fractional && std::abs(scale * 120 - std::round(scale * 120)) > 1e-6)
+        return QStringLiteral("the output's scale %1 is no whole number of 120ths, which is all a client can be told: "
+                              "the compositor fits the buffer into a box of its own size").arg(scale, 0, 'g', 8);
     return {};
-}
-
-// Polls CHECK until it gives an empty string, for up to ten seconds; the
-// last thing it said otherwise.
-QString Eventually(const std::function<QString()> &check)
-{
-    QElapsedTimer waiting;
-    waiting.start();
-    QString said = check();
-    while (!said.isEmpty() && waiting.elapsed() < 10000) {
-        QTest::qWait(200);
-        said = check();
-    }
-    return said;
 }
 
 bool Near(Rgb shown, Rgb wanted, int tolerance)
@@ -189,7 +464,7 @@ QString DifferenceAtZoom(const QImage &screen, const Cells &cells, QPoint origin
 // Empty when every dot and every line along a row and a column of dots has
 // one size, there are 128 and 64 dots, and they keep the pitch of 4 layout
 // pixels.
-QString UnevenDots(const QImage &screen, QPoint origin, double scale)
+QString UnevenDots(const QImage &screen, const Cells &cells, QPoint origin, double scale)
 {
     const int width = qRound(iImWidth * scale);
     const int height = qRound(iImHeight * scale);
@@ -208,8 +483,17 @@ QString UnevenDots(const QImage &screen, QPoint origin, double scale)
     };
     if (row.dots.size() == reference::columns && column.dots.size() == reference::rows
         && AllEqual(row.dots + column.dots) && AllEqual(row.lines + column.lines)
-        && row.dots.front() + row.lines.front() == qRound(4 * scale))
-        return {};
+        && row.dots.front() + row.lines.front() == qRound(4 * scale)) {
+        // Even runs alone would pass a buffer filtered down, whose dots
+        // carry a blended edge: every pixel of the lattice its own colour.
+        const int dot = row.dots.front();
+        const int pitch = dot + row.lines.front();
+        return DifferenceFrom(screen, origin, reference::columns * pitch - row.lines.front(),
+                              reference::rows * pitch - row.lines.front(), [&](int x, int y) {
+                                  return x % pitch < dot && y % pitch < dot ? cells[x / pitch][y / pitch]
+                                                                            : reference::white;
+                              });
+    }
     return QStringLiteral("%1 x %2 dots, dot sizes {%3}, line sizes {%4}")
         .arg(row.dots.size())
         .arg(column.dots.size())
@@ -229,7 +513,7 @@ QString PictureDifference(const QImage &screen, const Cells &cells, double scale
     const double whole = std::round(scale);
     if (whole == scale)
         return DifferenceAtZoom(screen, cells, *found, static_cast<int>(whole));
-    return UnevenDots(screen, *found, scale);
+    return UnevenDots(screen, cells, *found, scale);
 }
 
 // Tooltips are the one thing on the screen in this colour (Qt's tooltip
@@ -388,8 +672,10 @@ void WaylandTest::atOutputScale()
         const QRect area = ToolTipArea(shown);
         if (area.isEmpty())
             return QStringLiteral("no tip");
-        // Qt puts a tip a little below and to the right of its point.
-        if (!area.adjusted(-48, -48, 48, 48).contains(dot))
+        // Qt puts a tip a little below and to the right of its point, in
+        // layout pixels.
+        const int reach = qRound(48 * scale);
+        if (!area.adjusted(-reach, -reach, reach, reach).contains(dot))
             return QStringLiteral("tip at (%1, %2) %3 x %4, the dot at (%5, %6)")
                 .arg(area.x())
                 .arg(area.y())
@@ -410,7 +696,8 @@ void WaylandTest::atOutputScale()
              QString());
 
     Type({"ctrl+q"});
-    QVERIFY(program.waitForFinished(15000));
+    // Typing may have run the event loop long enough to see the program end.
+    QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }

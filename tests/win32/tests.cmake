@@ -42,6 +42,22 @@ set_tests_properties(win32_window_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOU
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 
+# The window's place once more where it grows past the screen: at 192 DPI
+# (1242 x 823 with its frame) on 1280 x 1024, in a prefix of that DPI.
+set(high_dpi_wine_root ${CMAKE_CURRENT_BINARY_DIR}/wine-192dpi)
+add_test(NAME win32_window_tests_192dpi
+    COMMAND ${XVFB} --screen 1280x1024x24
+            ${CMAKE_CURRENT_SOURCE_DIR}/wine/wine.sh $<TARGET_FILE:win32_window_tests>
+            --gtest_filter=Win32WindowTest.LiesInsideTheWorkAreaAsNearItsCornerAsItCan)
+add_test(NAME wine_prefix_192dpi_removed COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/wine.sh --remove)
+set_tests_properties(wine_prefix_192dpi_removed PROPERTIES FIXTURES_CLEANUP wine_192dpi LABELS wine)
+set_tests_properties(win32_window_tests_192dpi PROPERTIES FIXTURES_REQUIRED wine_192dpi TIMEOUT 300
+    LABELS "wine;x11"
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+set_tests_properties(win32_window_tests_192dpi wine_prefix_192dpi_removed PROPERTIES
+    ENVIRONMENT "KVR305_WINE_ROOT=${high_dpi_wine_root};KVR305_WINE_DPI=192")
+
 # A screen reader's MSAA client in a process of its own, which starts
 # the program and reads it from outside.
 add_executable(msaa_client win32/msaa_client.cpp)
@@ -67,4 +83,4 @@ set_tests_properties(msaa_tests PROPERTIES LABELS "wine;x11;a11y")
 # telling their memory).
 add_executable(desktop_helper windows/desktop_helper.cpp)
 target_compile_definitions(desktop_helper PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
-target_link_libraries(desktop_helper PRIVATE project_defaults psapi)
+target_link_libraries(desktop_helper PRIVATE project_defaults psapi shell32)

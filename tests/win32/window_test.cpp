@@ -69,6 +69,30 @@ protected:
     HWND window = nullptr;
 };
 
+// At any DPI: the corner is the layout's where the whole window then lies
+// inside its monitor's work area, else the window ends at that area's edge
+// (the test command runs this at 192 DPI on a 1280 x 1024 screen too).
+TEST_F(Win32WindowTest, LiesInsideTheWorkAreaAsNearItsCornerAsItCan)
+{
+    RECT outer;
+    GetWindowRect(window, &outer);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT &work = monitor.rcWork;
+    std::printf("window %ldx%ld at %ld, %ld at %u DPI; work area %ld, %ld to %ld, %ld\n", outer.right - outer.left,
+                outer.bottom - outer.top, outer.left, outer.top, DpiOf(window), work.left, work.top, work.right,
+                work.bottom);
+    EXPECT_GE(outer.left, work.left);
+    EXPECT_GE(outer.top, work.top);
+    EXPECT_LE(outer.right, work.right);
+    EXPECT_LE(outer.bottom, work.bottom);
+    const LONG width = outer.right - outer.left;
+    const LONG height = outer.bottom - outer.top;
+    EXPECT_EQ(outer.left, 426 + width <= work.right ? 426 : work.right - width);
+    EXPECT_EQ(outer.top, 166 + height <= work.bottom ? 166 : work.bottom - height);
+}
+
 struct Control {
     const wchar_t *className;
     const wchar_t *text;

@@ -18,26 +18,21 @@
 //                                         input ends; prints "locked" once it has it
 //        desktop_helper run COMMAND_LINE  runs it as Apps & features runs an uninstall
 //                                         command, and exits with its status
+//        desktop_helper parent CAPTION    prints the file name of the program that
+//                                         started the window's process
 // Exit status 0, or 1 when there is no such window or file.
 
 #include <windows.h>
 
 #include <psapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
 namespace {
-
-std::wstring Wide(const char *text)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 std::string Utf8(const std::wstring &text)
 {
@@ -98,6 +93,28 @@ HWND VisibleWindow(const std::wstring &caption)
     return search.found;
 }
 
+// The file name of the process that started that one, or "" when unknown.
+std::wstring ParentOf(DWORD process)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return {};
+    DWORD parent = 0;
+    std::wstring name;
+    for (int pass = 0; pass < 2; ++pass) {
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (pass == 0 && entry.th32ProcessID == process)
+                parent = entry.th32ParentProcessID;
+            else if (pass == 1 && parent != 0 && entry.th32ProcessID == parent)
+                name = entry.szExeFile;
+        }
+    }
+    CloseHandle(snapshot);
+    return name;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,7 +122,14 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     const std::string command = argv[1];
-    const std::wstring argument = Wide(argv[2]);
+    // The argument as given, in any characters: argv has them in the ANSI
+    // code page only.
+    int wideCount = 0;
+    LPWSTR *const wideArguments = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+    if (!wideArguments || wideCount != 3)
+        return 2;
+    const std::wstring argument = wideArguments[2];
+    LocalFree(wideArguments);
 
     if (command == "lock") {
         const HANDLE file = CreateFileW(argument.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -150,6 +174,13 @@ int main(int argc, char **argv)
         POINT origin{0, 0};
         ClientToScreen(window, &origin);
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    } else if (command == "parent") {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        const std::wstring parent = ParentOf(process);
+        if (parent.empty())
+            return 1;
+        std::printf("%s\n", Utf8(parent).c_str());
     } else if (command == "controls") {
         EnumChildWindows(window, PrintControl, 0);
     } else if (command == "foreground") {

@@ -2,11 +2,12 @@
 # The Windows installer under Wine, as a user meets it: installed silently for
 # the whole machine, the program started from where its Start-menu shortcut
 # points; installing and removing refused while the program runs or its file
-# is in use; upgraded to the next version and repaired; installed once by
-# hand, to its Finish page's "Run KVR305"; and removed again the way Apps &
-# features removes it.
+# is in use; upgraded to the next version (signed) and repaired; a downgrade
+# refused unless asked for; moved to a folder of the user's with /D=, then
+# upgraded there by hand, to its Finish page's "Run KVR305"; removed the way
+# Apps & features removes it; then all of it again for one user only.
 #
-# Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER HELPER NEXT SHOW_PICTURE...
+# Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER HELPER NEXT CERTIFICATE SHOW_PICTURE...
 #   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
 #                 and waits for all of Wine (tests/wine/wine.sh)
 #   ARCH          win64 or win32: where the installer must put things
@@ -15,6 +16,7 @@
 #                 install beside this one, or "none"
 #   HELPER        tests/windows/desktop_helper.exe of this architecture
 #   NEXT          the installer of the same program one version on
+#   CERTIFICATE   the certificate NEXT and the programs in it are signed with
 #   SHOW_PICTURE  a command that starts the program KVR305_PROGRAM names
 #                 through KVR305_LAUNCHER and checks its start-up picture
 #                 (the screen tests)
@@ -23,8 +25,8 @@
 # 64-bit-only Wine returns 0 and installs nothing): every step is judged by
 # what it left behind.
 set -euo pipefail
-wine=$1 installer=$2 arch=$3 version=$4 other_installer=$5 helper=$6 next_installer=$7
-shift 7
+wine=$1 installer=$2 arch=$3 version=$4 other_installer=$5 helper=$6 next_installer=$7 certificate=$8
+shift 8
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/prefix.sh"
 
@@ -35,7 +37,8 @@ case $arch in
            other_program_files='Program Files' other_view=64 ;;
     *) fail "unknown architecture $arch" ;;
 esac
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KVR305'
+uninstall_path='Software\Microsoft\Windows\CurrentVersion\Uninstall'
+uninstall_key="HKLM\\$uninstall_path\\KVR305"
 
 # The installer itself: a program of its architecture with Unicode windows.
 objdump -f "$installer" | grep -q "file format $pe_format\$" || fail "$installer is not $pe_format"
@@ -47,13 +50,32 @@ for function in CreateWindowExA CreateDialogParamA SetWindowTextA; do
     grep -qE "\\s$function\$" <<<"$imports" && fail "installer imports the ANSI $function"
 done
 
+# Administrators confirm, anyone else runs it as they are: the installer and
+# the uninstaller ask Windows for the highest rights the user has.
+execution_level() { grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' "$1" | head -n 1; }
+[ "$(execution_level "$installer")" = 'requestedExecutionLevel level="highestAvailable"' ] ||
+    fail "the installer asks for '$(execution_level "$installer")'"
+
 own_wine_prefix
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 install_dir="$drive_c/$program_files/KVR305"
 
-# The uninstall entry as reg prints it, from the given view.
+# The uninstall entry from the given view, as reg query prints it, but read
+# from reg export's UTF-16 file: reg query prints in a code page that has
+# not every character a folder's name may have.
 read_uninstall_entry() {
-    uninstall_entry=$("$wine" reg query "$uninstall_key" /reg:"$1" 2>/dev/null | tr -d '\r')
+    rm -f "$drive_c/entry.reg"
+    uninstall_entry=
+    "$wine" reg export "$uninstall_key" 'C:\entry.reg' /reg:"$1" /y >/dev/null 2>&1 || return 0
+    uninstall_entry=$(python3 -c 'import re, sys
+for line in open(sys.argv[1], encoding="utf-16").read().splitlines():
+    text = re.fullmatch(r"\"(.*)\"=\"(.*)\"", line)
+    number = re.fullmatch(r"\"(.*)\"=dword:([0-9a-f]{8})", line)
+    if text:
+        print("    %s    REG_SZ    %s" % (text[1], re.sub(r"\\(.)", r"\1", text[2])))
+    elif number:
+        print("    %s    REG_DWORD    0x%x" % (number[1], int(number[2], 16)))' "$drive_c/entry.reg")
+    rm -f "$drive_c/entry.reg"
 }
 
 # One value of the entry last read.
@@ -104,13 +126,27 @@ expect_value DisplayVersion "$version"
 expect_value Publisher "The KVR305 developers"
 expect_value DisplayIcon "$program_path,0"
 expect_value InstallLocation "C:\\$program_files\\KVR305"
-expect_value UninstallString "\"C:\\$program_files\\KVR305\\Uninstall.exe\" _?=C:\\$program_files\\KVR305"
+expect_value UninstallString "\"C:\\$program_files\\KVR305\\Uninstall.exe\""
+expect_value Architecture "$arch"
 expect_value NoModify 0x1
 expect_value NoRepair 0x1
 size_kib=$(( $(registry_value EstimatedSize) ))
 actual_kib=$(( ($(stat -c %s "$install_dir/KVR305.exe") + $(stat -c %s "$install_dir/Uninstall.exe") + 1023) / 1024 ))
 [ "$size_kib" -ge $((actual_kib - 8)) ] && [ "$size_kib" -le $((actual_kib + 8)) ] ||
     fail "EstimatedSize is $size_kib KiB, the files take $actual_kib KiB"
+
+# The uninstaller says what it is, in Explorer and in the UAC prompt.
+# version_string FILE KEY VALUE: whether its version resource has that
+# entry (the value begins on a 4-byte boundary after the key).
+version_string() {
+    python3 -c 'import re, sys
+key, value = (text.encode("utf-16-le") for text in sys.argv[2:4])
+sys.exit(not re.search(re.escape(key) + b"\0\0(\0\0)?" + re.escape(value + b"\0\0"), open(sys.argv[1], "rb").read()))' "$@"
+}
+version_string "$install_dir/Uninstall.exe" FileDescription "KVR305 Uninstaller" ||
+    fail "the uninstaller does not describe itself as the uninstaller"
+[ "$(execution_level "$install_dir/Uninstall.exe")" = 'requestedExecutionLevel level="highestAvailable"' ] ||
+    fail "the uninstaller asks for '$(execution_level "$install_dir/Uninstall.exe")'"
 
 # The program, started from where the shortcut points.
 target_unix=$("$wine" winepath -u "${shortcut[target]}" | tr -d '\r')
@@ -134,10 +170,10 @@ if [ "$other_installer" != none ]; then
         fail "the other architecture's installer changed the shortcut"
 fi
 
-# The uninstall commands run the uninstaller where it is, so that its status
-# reaches whoever started it.
+# The uninstaller does its work where it is, so that its status reaches
+# whoever started it: no _?= needed.
 quiet_uninstall=$(registry_value QuietUninstallString)
-[ "$quiet_uninstall" = "\"C:\\$program_files\\KVR305\\Uninstall.exe\" /S _?=C:\\$program_files\\KVR305" ] ||
+[ "$quiet_uninstall" = "\"C:\\$program_files\\KVR305\\Uninstall.exe\" /S" ] ||
     fail "QuietUninstallString is '$quiet_uninstall'"
 
 # Beside a program that runs in the prefix: the runner waits for that one
@@ -151,7 +187,7 @@ expect_status() {
 }
 # All that installing or removing could change.
 installed_state() {
-    (cd "$drive_c" && find "$program_files/KVR305" "${start_menu#"$drive_c/"}" -type f -print0 2>/dev/null |
+    (cd "$drive_c" && find "${install_dir#"$drive_c/"}" "${start_menu#"$drive_c/"}" -type f -print0 2>/dev/null |
         sort -z | xargs -0 -r sha256sum)
     beside reg query "$uninstall_key" /reg:"$view" 2>/dev/null | tr -d '\r'
 }
@@ -189,6 +225,7 @@ before=$(installed_state)
 expect_status 3 'C:\setup.exe' /S
 expect_status 3 'C:\next-setup.exe' /S
 expect_status 3 "$helper" run "$quiet_uninstall"
+expect_status 3 "C:\\$program_files\\KVR305\\Uninstall.exe" /S
 after=$(installed_state)
 [ "$after" = "$before" ] || fail "changed while KVR305 ran: $(diff <(echo "$before") <(echo "$after"))"
 end_installed_program
@@ -209,10 +246,7 @@ wait "$lock_pid" || fail "the helper holding the program ended with $?"
 # The next version over this one: the program replaced, one entry that
 # gives the new version.
 next_version=$(sed -E 's/.*KVR305-([0-9.]+)-win(32|64)-setup\.exe$/\1/' <<<"$next_installer")
-has_version() {
-    python3 -c 'import sys; sys.exit(("ProductVersion\0" + sys.argv[2]).encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
-        "$1" "$2"
-}
+has_version() { version_string "$1" ProductVersion "$2"; }
 echo "Upgrading to $next_version"
 expect_status 0 'C:\next-setup.exe' /S
 has_version "$install_dir/KVR305.exe" "$next_version" || fail "the upgrade left the program of another version"
@@ -222,17 +256,54 @@ expect_value DisplayVersion "$next_version"
 entries=$(beside reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:"$view" | tr -d '\r' |
     grep -c 'DisplayName .*KVR305') || true
 [ "$entries" -eq 1 ] || fail "$entries uninstall entries name KVR305"
+# Signed, every program of it, and the installer too.
+signed() {
+    osslsigncode verify -in "$1" -CAfile "$certificate" >/dev/null 2>&1 || fail "$1 is not signed with $certificate"
+}
+signed "$next_installer"
+signed "$install_dir/KVR305.exe"
+signed "$install_dir/Uninstall.exe"
 
 echo "Repairing: the same version again brings back a lost program"
 rm "$install_dir/KVR305.exe"
 expect_status 0 'C:\next-setup.exe' /S
 has_version "$install_dir/KVR305.exe" "$next_version" || fail "the repair did not bring the program back"
 
-# By hand, as a user would: told that KVR305 runs, Retry while it still
-# does, Retry once it has ended; the product's own name and version at the
-# foot of the pages; the Finish page's "Run KVR305" checked, and KVR305
-# started by Finish.
-echo "Installing by hand while KVR305 runs"
+# An older version over a newer one: refused with its own status, nothing
+# changed, unless asked for.
+echo "Downgrading to $version"
+before=$(installed_state)
+expect_status 4 'C:\setup.exe' /S
+[ "$(installed_state)" = "$before" ] || fail "the refused downgrade changed: $(diff <(echo "$before") <(echo "$(installed_state)"))"
+expect_status 0 'C:\setup.exe' /S /ALLOWDOWNGRADE
+has_version "$install_dir/KVR305.exe" "$version" || fail "/ALLOWDOWNGRADE did not put $version back"
+read_uninstall_entry "$view"
+expect_value DisplayVersion "$version"
+
+# Given another folder with /D= (last, unquoted, as the README says), the
+# installed copy moves there: the old folder goes, one entry and one
+# shortcut name the new one.
+custom_folder='C:\Some Path\Ünï'
+echo "Moving to $custom_folder"
+old_install_dir=$install_dir
+# As typed at a command prompt: Wine would quote an argument with spaces.
+expect_status 0 "$helper" run "C:\\setup.exe /S /D=$custom_folder"
+[ -e "$old_install_dir" ] && fail "the old folder is still there: $(ls -A "$old_install_dir")"
+install_dir=$(cd "$("$wine" winepath -u "$custom_folder" | tr -d '\r')" && pwd -P) || fail "nothing in $custom_folder"
+program_path="$custom_folder\\KVR305.exe"
+[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "in $custom_folder: $(installed_files)"
+read_uninstall_entry "$view"
+expect_value InstallLocation "$custom_folder"
+expect_value QuietUninstallString "\"$custom_folder\\Uninstall.exe\" /S"
+[ "$(python3 "$here/shell_link.py" "$link" | sed -n 's/^target=//p')" = "$program_path" ] ||
+    fail "the shortcut does not point into $custom_folder"
+
+# By hand, as a user would, upgrading where KVR305 is: told that KVR305
+# runs, Retry while it still does, Retry once it has ended; the folder page
+# proposing the folder KVR305 is in; the product's own name and version at
+# the foot of the pages; the Finish page's "Run KVR305" checked, and KVR305
+# started by Finish through the desktop's shell, not by the installer.
+echo "Upgrading by hand in $custom_folder while KVR305 runs"
 controls() { beside "$helper" controls "$1" | tr -d '\r'; }
 wait_for_control() {
     local caption=$1 control=$2 waited=0
@@ -273,6 +344,8 @@ end_installed_program
 press_enter_in 'KVR305 Setup'
 wait_for_control 'KVR305 Setup' 'Static|0|KVR305 '"$next_version"
 controls 'KVR305 Setup' | grep -qi nullsoft && fail "the pages still name Nullsoft: $(controls 'KVR305 Setup')"
+controls 'KVR305 Setup' | grep -qxF "Edit|0|$custom_folder" ||
+    fail "the folder page does not propose $custom_folder: $(controls 'KVR305 Setup')"
 press_enter_in 'KVR305 Setup'
 wait_for_control 'KVR305 Setup' 'Button|1|Run KVR305'
 press_enter_in 'KVR305 Setup'
@@ -280,27 +353,108 @@ setup_status=0
 wait_for "$setup_pid" "the installer" || setup_status=$?
 [ "$setup_status" -eq 0 ] || fail "the installer ended with status $setup_status"
 window_of KVR305f1 >/dev/null || fail "Finish did not start KVR305"
+parent=$(beside "$helper" parent KVR305f1 | tr -d '\r') || fail "no parent for KVR305"
+[ "${parent,,}" = explorer.exe ] || fail "KVR305 was started by $parent, not by the desktop's shell"
 beside "$helper" close KVR305f1 >/dev/null
 timeout 30 sh -c 'while xdotool search --name "^KVR305f1\$" >/dev/null; do sleep 0.5; done' ||
     fail "the started KVR305 did not end"
-rm "$drive_c/setup.exe" "$drive_c/next-setup.exe"
+has_version "$install_dir/KVR305.exe" "$next_version" || fail "the upgrade by hand left another version"
+[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "after the upgrade by hand: $(installed_files)"
+read_uninstall_entry "$view"
+expect_value DisplayVersion "$next_version"
+expect_value InstallLocation "$custom_folder"
+
+# Nothing of KVR305 in the prefix, and nothing at all in the temporary
+# folder (the runner's own files aside): no file, no folder.
+nothing_left() {
+    local leftovers temp_entries
+    leftovers=$(find "$drive_c" -iname '*kvr305*' 2>/dev/null)
+    [ -z "$leftovers" ] || fail "left behind: $leftovers"
+    temp_entries=$(find "$drive_c/users" -path '*/Temp/*' 2>/dev/null)
+    [ -z "$temp_entries" ] || fail "left in Temp: $temp_entries"
+    prefix=$(dirname "$drive_c")
+    [ -f "$prefix/system.reg" ] || fail "no registry at $prefix"
+    grep -qi 'kvr305' "$prefix"/*.reg && fail "the registry still names KVR305: $(grep -i kvr305 "$prefix"/*.reg)"
+    return 0
+}
 
 # Removal as Apps & features does it, with the quiet command it was given.
-# The uninstaller hands the removal of itself and its folder to a copy of
-# itself in %TEMP%: the runner waits for all of Wine, so for the copy too.
+# The uninstaller leaves the removal of itself and its folder to the command
+# interpreter once it has ended: the runner waits for all of Wine, so for
+# that too.
 echo "Uninstalling"
-"$wine" "$helper" run "$quiet_uninstall" || fail "the uninstaller exited with $?"
-
-[ -e "$install_dir" ] && fail "C:\\$program_files\\KVR305 is still there: $(ls -A "$install_dir")"
+read_uninstall_entry "$view"
+"$wine" "$helper" run "$(registry_value QuietUninstallString)" || fail "the uninstaller exited with $?"
+[ -e "$install_dir" ] && fail "$custom_folder is still there: $(ls -A "$install_dir")"
 [ -e "$link" ] && fail "the shortcut is still there"
 registry_key_exists 64 && fail "the uninstall entry is still in the 64-bit view"
 registry_key_exists 32 && fail "the uninstall entry is still in the 32-bit view"
-leftovers=$(find "$drive_c" -iname '*kvr305*' 2>/dev/null)
-[ -z "$leftovers" ] || fail "left behind: $leftovers"
-# What the uninstaller's copy in %TEMP% leaves is NSIS's own empty folder.
-temp_files=$(find "$drive_c/users" -path '*/Temp/*' -type f 2>/dev/null)
-[ -z "$temp_files" ] || fail "left in Temp: $temp_files"
-prefix=$(dirname "$drive_c")
-[ -f "$prefix/system.reg" ] || fail "no registry at $prefix"
-grep -qi 'kvr305' "$prefix"/*.reg && fail "the registry still names KVR305: $(grep -i kvr305 "$prefix"/*.reg)"
-echo "Installed, started and removed cleanly"
+nothing_left
+
+# For one user only, as one without administrator rights gets it (Wine's
+# user is an administrator, so it is asked for): in their own programs
+# folder, their own Start menu and HKCU; upgraded in place; refused while
+# KVR305 runs, beside the other architecture's KVR305, and for all users
+# over it.
+echo "Installing for the current user only"
+windows_folder() { "$wine" cmd /c echo "%$1%" | tr -d '\r'; }
+local_app_data=$(windows_folder LOCALAPPDATA)
+user_folder="$local_app_data\\Programs\\KVR305"
+program_path="$user_folder\\KVR305.exe"
+install_dir="$("$wine" winepath -u "$local_app_data" | tr -d '\r')/Programs/KVR305"
+start_menu="$("$wine" winepath -u "$(windows_folder APPDATA)" | tr -d '\r')/Microsoft/Windows/Start Menu/Programs"
+link="$start_menu/KVR305.lnk"
+uninstall_key="HKCU\\$uninstall_path\\KVR305"
+expect_status 0 'C:\setup.exe' /S /CurrentUser
+[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "in $user_folder: $(installed_files)"
+[ -e "$drive_c/$program_files/KVR305" ] && fail "a per-user install wrote into $program_files"
+[ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KVR305.lnk" ] &&
+    fail "a per-user install made a shortcut for all users"
+[ "$(python3 "$here/shell_link.py" "$link" | sed -n 's/^target=//p')" = "$program_path" ] ||
+    fail "no shortcut in the user's Start menu to $program_path"
+beside reg query "HKLM\\$uninstall_path\\KVR305" /reg:"$view" >/dev/null 2>&1 && fail "a per-user install wrote to HKLM"
+read_uninstall_entry "$view"
+expect_value InstallLocation "$user_folder"
+expect_value DisplayVersion "$version"
+expect_value Architecture "$arch"
+expect_value UninstallString "\"$user_folder\\Uninstall.exe\""
+expect_value QuietUninstallString "\"$user_folder\\Uninstall.exe\" /S"
+
+if [ "$other_installer" != none ]; then
+    cp "$other_installer" "$drive_c/other-setup.exe"
+    before=$(installed_state)
+    expect_status 2 'C:\other-setup.exe' /S
+    expect_status 2 'C:\other-setup.exe' /S /CurrentUser
+    [ "$(installed_state)" = "$before" ] || fail "the other architecture's installer changed the per-user KVR305"
+    [ -e "$drive_c/$other_program_files/KVR305" ] && fail "the other architecture's installer wrote its folder"
+    rm "$drive_c/other-setup.exe"
+fi
+
+echo "Installing and uninstalling for the current user while KVR305 runs"
+start_installed_program
+before=$(installed_state)
+expect_status 3 'C:\next-setup.exe' /S
+expect_status 3 "$user_folder\\Uninstall.exe" /S
+[ "$(installed_state)" = "$before" ] || fail "changed while KVR305 ran: $(diff <(echo "$before") <(echo "$(installed_state)"))"
+end_installed_program
+# Installed for one user, it is not installed for all over it.
+expect_status 2 'C:\next-setup.exe' /S /AllUsers
+[ "$(installed_state)" = "$before" ] || fail "/AllUsers changed the per-user KVR305"
+
+echo "Upgrading for the current user to $next_version"
+expect_status 0 'C:\next-setup.exe' /S
+has_version "$install_dir/KVR305.exe" "$next_version" || fail "the per-user upgrade left another version"
+read_uninstall_entry "$view"
+expect_value DisplayVersion "$next_version"
+expect_value InstallLocation "$user_folder"
+beside reg query "HKLM\\$uninstall_path\\KVR305" /reg:"$view" >/dev/null 2>&1 && fail "the per-user upgrade wrote to HKLM"
+expect_status 4 'C:\setup.exe' /S
+
+echo "Uninstalling for the current user"
+rm "$drive_c/setup.exe" "$drive_c/next-setup.exe"
+"$wine" "$helper" run "$(registry_value QuietUninstallString)" || fail "the per-user uninstaller exited with $?"
+[ -e "$install_dir" ] && fail "$user_folder is still there: $(ls -A "$install_dir")"
+[ -e "$link" ] && fail "the per-user shortcut is still there"
+beside reg query "$uninstall_key" >/dev/null 2>&1 && fail "the per-user entry is still there"
+nothing_left
+echo "Installed, started, upgraded, moved and removed cleanly, for all users and for one"

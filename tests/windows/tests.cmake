@@ -20,11 +20,17 @@ if(KVR305_WINDOWS_BUILDS AND NOT KVR305_SANITIZE)
         list(APPEND windows_installers ${KVR305_WINDOWS_INSTALLER})
     endforeach()
 
-    # The next version's installer of each build, by the same index.
+    # The next version's installer of each build, by the same index, signed
+    # with the certificate beside it.
     set(next_installers)
+    set(next_certificates)
     foreach(next_build IN LISTS KVR305_WINDOWS_NEXT_BUILDS)
         include(${next_build}/windows_packages.cmake)
         list(APPEND next_installers ${KVR305_WINDOWS_INSTALLER})
+        if(NOT KVR305_WINDOWS_SIGN_CERT)
+            message(FATAL_ERROR "${next_build} is not signed: configure it with KVR305_SIGN_CERT and KVR305_SIGN_KEY")
+        endif()
+        list(APPEND next_certificates ${KVR305_WINDOWS_SIGN_CERT})
     endforeach()
     list(LENGTH KVR305_WINDOWS_BUILDS windows_build_count)
     list(LENGTH next_installers next_installer_count)
@@ -35,6 +41,7 @@ if(KVR305_WINDOWS_BUILDS AND NOT KVR305_SANITIZE)
     set(build_index 0)
     foreach(windows_build IN LISTS KVR305_WINDOWS_BUILDS)
         list(GET next_installers ${build_index} next_installer)
+        list(GET next_certificates ${build_index} next_certificate)
         math(EXPR build_index "${build_index} + 1")
         # build-win64 gives the tests' suffix win64.
         get_filename_component(build_name ${windows_build} NAME)
@@ -79,7 +86,7 @@ if(KVR305_WINDOWS_BUILDS AND NOT KVR305_SANITIZE)
             COMMAND ${XVFB} --screen 1920x1200x24
                     ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.sh ${wine_launcher} ${KVR305_WINDOWS_INSTALLER}
                     ${architecture} ${KVR305_WINDOWS_VERSION} ${other_installer} ${windows_helper} ${next_installer}
-                    ${startup_picture})
+                    ${next_certificate} ${startup_picture})
         add_test(NAME windows_portable_${architecture}
             COMMAND ${XVFB} --screen 1920x1200x24
                     ${CMAKE_CURRENT_SOURCE_DIR}/windows/portable.sh ${wine_launcher} ${KVR305_WINDOWS_ARCHIVE}
