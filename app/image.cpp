@@ -115,11 +115,19 @@ void TImage::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
+    // X's detectable auto-repeat sends no release between repeats, and Qt
+    // then calls none a repeat: a key pressed again before its release is.
+    const bool repeated = event->isAutoRepeat() || event->key() == heldKey;
+    heldKey = event->key();
     const QRect ringBefore = RingRect();
-    if (dotTable.Key(*move))
+    if (dotTable.Key(*move, repeated))
         RedrawRing(ringBefore);
-    ShowCursorTip();
+    // Its tip follows the focus, not every repeat: a tip renamed each
+    // repeat is one more event a screen reader queues.
+    if (!dotTable.HoldsFocus())
+        ShowCursorTip();
 }
+
 
 void TImage::RedrawRing(const QRect &before)
 {
@@ -148,7 +156,11 @@ void TImage::keyReleaseEvent(QKeyEvent *event)
     // Qt hides a tip at every key but the modifiers, also at the release of
     // the one that moved the cursor or brought the focus: the cursor's tip
     // comes back.
-    if (hasFocus())
+    if (!event->isAutoRepeat() && event->key() == heldKey) {
+        heldKey = 0;
+        dotTable.KeyReleased();
+    }
+    if (hasFocus() && !dotTable.HoldsFocus())
         ShowCursorTip();
     QWidget::keyReleaseEvent(event);
 }
@@ -168,6 +180,7 @@ void TImage::focusOutEvent(QFocusEvent *event)
 {
     update(RingRect());
     dotTable.SetFocus(false);
+    heldKey = 0;
     QToolTip::hideText();
     QWidget::focusOutEvent(event);
 }

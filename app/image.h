@@ -77,6 +77,8 @@ private:
 
     TDotTable dotTable;
     QPointer<QWidget> focusReturn;
+    // The cursor key pressed last and not yet released.
+    int heldKey = 0;
     QImage ring;
 
     std::optional<TDotSurface> picture;

@@ -26,6 +26,7 @@ TKVR305f1::TKVR305f1(QWidget *parent)
 {
     InstallAccessibleFactory();
     ui->setupUi(this);
+    ui->Button1->setAccessibleDescription(QString::fromUtf8(Button1AccessibleDescription));
     // setupUi sizes a top-level form but leaves its place on the screen to
     // the caller.
     PlaceOnScreen();

@@ -95,13 +95,33 @@ void TDotTable::TellFocus()
         listener->CursorFocused(cursor.Column(), cursor.Row());
 }
 
-bool TDotTable::Key(TDotMove move)
+bool TDotTable::Key(TDotMove move, bool repeated)
 {
     if (!picture)
         return false;
     const bool moved = cursor.Move(move);
     if (!focused || !listener)
         return moved;
+    if (repeated) {
+        holding = true;
+        if (moved) {
+            untold = true;
+        } else if (!edgeSaidInHold) {
+            edgeSaidInHold = true;
+            // The focus reaches the last dot first, which says the dot.
+            if (untold) {
+                untold = false;
+                listener->CursorFocused(cursor.Column(), cursor.Row());
+                Announce(EdgeText(move));
+            } else {
+                Announce(EdgeText(move) + ". " + CursorSentence());
+            }
+        }
+        return moved;
+    }
+    holding = untold = false;
+    // Its repeats say the edge no more.
+    edgeSaidInHold = !moved;
     // A key that goes nowhere is heard too, or an edge could not be told
     // from a lost key.
     if (moved)
@@ -109,6 +129,13 @@ bool TDotTable::Key(TDotMove move)
     else
         Announce(EdgeText(move) + ". " + CursorSentence());
     return moved;
+}
+
+void TDotTable::KeyReleased()
+{
+    if (untold && focused && listener)
+        listener->CursorFocused(cursor.Column(), cursor.Row());
+    holding = untold = edgeSaidInHold = false;
 }
 
 void TDotTable::Click(int cx, int cy)

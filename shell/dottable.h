@@ -68,11 +68,25 @@ public:
 
     // The picture took the focus or lost it; TellFocus() then gives it to
     // the cursor's cell, once the toolkit has told of the picture's own.
-    void SetFocus(bool hasFocus) { focused = hasFocus; }
+    void SetFocus(bool hasFocus)
+    {
+        focused = hasFocus;
+        holding = untold = edgeSaidInHold = false;
+    }
     void TellFocus();
     // A key of the cursor: the dot it reaches takes the focus; at an edge
     // the edge is said, with the dot again. Returns whether it moved.
-    bool Key(TDotMove move);
+    // A held key's repeats come faster than a screen reader speaks a dot:
+    // Orca 43 fell seconds behind, then spent tens of thousands of calls
+    // sorting its queue, and each dot it speaks costs it hundreds of calls
+    // (it reads the whole row for braille). The repeats are told only where
+    // they stop, at the key's release; an edge is said once a hold. (A
+    // timer that waited for the repeats to stop told a dot at every stall
+    // of a busy machine.)
+    bool Key(TDotMove move, bool repeated = false);
+    bool HoldsFocus() const { return holding; }
+    // The key is up: the dot its repeats reached is told, if it was not.
+    void KeyReleased();
     // A click: the cursor goes to that dot, which takes the focus once the
     // picture has it (at once if it had it already).
     void Click(int cx, int cy);
@@ -108,6 +122,10 @@ private:
     TDotCursor cursor;
     TDotSurface::TLatticeScale shownScale{TDotSurface::iDotPitch, TDotSurface::iDotSize};
     bool focused = false;
+    // A held key's moves wait for its release; the last one is untold.
+    bool holding = false;
+    bool untold = false;
+    bool edgeSaidInHold = false;
     std::string announced;
 };
 

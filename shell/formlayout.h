@@ -21,6 +21,11 @@ inline constexpr char KVR305f1Caption[] = "KVR305f1";
 inline constexpr char Button1Caption[] = "Button1";
 inline constexpr char buQuitCaption[] = "Quit";
 inline constexpr char Button2Caption[] = "Button2";
+// What assistive technology says of Button1, where the window opens and where
+// F6 comes back to: the one way to the dots, which Tab passes by. (Orca 48
+// speaks a window's description in braille only, a focused control's in
+// speech too.)
+inline constexpr char Button1AccessibleDescription[] = "F6 takes the keyboard to the dots and back";
 // What assistive technology calls the picture.
 inline constexpr char imgImAccessibleName[] = "Dot-matrix display";
 // And how it describes the picture until a press changes it (UTF-8).

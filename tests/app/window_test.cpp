@@ -241,7 +241,8 @@ void WindowTest::accessibleText_data()
     QTest::newRow("KVR305f1") << "KVR305f1" << QAccessible::Window << "KVR305f1" << QString();
     QTest::newRow("imgIm") << "imgIm" << QAccessible::Table << "Dot-matrix display"
                            << QString::fromUtf8("A 128 × 64 colour dot-matrix display");
-    QTest::newRow("Button1") << "Button1" << QAccessible::Button << "Button1" << QString();
+    QTest::newRow("Button1") << "Button1" << QAccessible::Button << "Button1"
+                             << "F6 takes the keyboard to the dots and back";
     QTest::newRow("buQuit") << "buQuit" << QAccessible::Button << "Quit" << QString();
     QTest::newRow("Button2") << "Button2" << QAccessible::Button << "Button2" << QString();
 }

@@ -130,6 +130,74 @@ TEST_F(DotTableTest, EachKeySaysTheDotItReachesOrTheEdge)
     EXPECT_EQ(table.LastAnnouncement(), "Last dot" + last);
 }
 
+// A held key: its press is heard at once, its repeats only where they stop,
+// at its release; an edge once a hold; a press after it at once again.
+TEST_F(DotTableTest, AHeldKeyIsHeardWhereItStops)
+{
+    struct Step {
+        const char *what;  // "R" Right, "r" its repeat, "up" its release
+        std::vector<std::string> heard;
+    };
+    const std::vector<Step> steps = {
+        {"R", {"focus 1,0"}},
+        {"r", {}},
+        {"r", {}},
+        {"r", {}},
+        {"up", {"focus 4,0"}},
+        {"up", {}},
+        {"R", {"focus 5,0"}},
+        {"up", {}},
+        {"R", {"focus 6,0"}},
+        {"r", {}},
+        {"R", {"focus 8,0"}},
+        {"up", {}},
+    };
+    Focus();
+    for (const Step &step : steps) {
+        recorder.heard.clear();
+        const std::string what = step.what;
+        if (what == "up")
+            table.KeyReleased();
+        else
+            table.Key(TDotMove::Right, what == "r");
+        EXPECT_EQ(recorder.heard, step.heard) << what << " at column " << table.Cursor().Column();
+        EXPECT_EQ(table.HoldsFocus(), what == "r") << what;
+    }
+
+    // Held into the right edge: the last dot reached, then the edge, once
+    // however long the key stays down.
+    const std::string edge = "say Right edge";
+    const std::string last = Colour(cells[127][0]) + ", column 127, row 0";
+    recorder.heard.clear();
+    for (int column = table.Cursor().Column(); column < 127; ++column)
+        table.Key(TDotMove::Right, true);
+    EXPECT_TRUE(recorder.heard.empty());
+    for (const auto &expected : {std::vector<std::string>{"focus 127,0", edge}, std::vector<std::string>{},
+                                 std::vector<std::string>{}}) {
+        recorder.heard.clear();
+        table.Key(TDotMove::Right, true);
+        EXPECT_EQ(recorder.heard, expected);
+    }
+    recorder.heard.clear();
+    table.KeyReleased();
+    EXPECT_TRUE(recorder.heard.empty());
+    // Pressed again and held against it: the edge and the dot, once.
+    for (const auto &[repeated, expected] : {std::pair{false, std::vector<std::string>{edge + ". " + last}},
+                                             std::pair{true, std::vector<std::string>{}},
+                                             std::pair{true, std::vector<std::string>{}}}) {
+        recorder.heard.clear();
+        table.Key(TDotMove::Right, repeated);
+        EXPECT_EQ(recorder.heard, expected) << repeated;
+    }
+    // Leaving the picture ends the hold, and its release tells nothing.
+    recorder.heard.clear();
+    table.Key(TDotMove::Left, true);
+    table.SetFocus(false);
+    EXPECT_FALSE(table.HoldsFocus());
+    table.KeyReleased();
+    EXPECT_TRUE(recorder.heard.empty());
+}
+
 TEST_F(DotTableTest, APressSaysWhatChangedAndWithTheFocusTheCursorsNewColour)
 {
     TCellGrid grid;
