@@ -144,6 +144,8 @@ gnome)
     wait_for "its bus" socket_in_runtime bus
     # Once its shell is up, not merely its Wayland socket.
     wait_for "its shell" gdbus wait --session --timeout 1 org.gnome.Shell.Screenshot
+    # The remote desktop that types for the test comes up on its own, later.
+    wait_for "its remote desktop" gdbus wait --session --timeout 1 org.gnome.Mutter.RemoteDesktop
     socket_in_runtime wayland-kvr305
     ;;
 kwin)
