@@ -26,8 +26,10 @@ TImageAccessible::TImageAccessible(TImage *image)
 
 TImageAccessible::~TImageAccessible()
 {
-    // Qt deletes this once the picture is gone, or with the last window.
-    if (TImage *image = Image())
+    // Qt deletes this with the last window, or while the picture itself is
+    // being destroyed: then only its QWidget part is left, which
+    // qobject_cast tells, and its table has gone with the rest.
+    if (auto *image = qobject_cast<TImage *>(widget()))
         image->Table().SetListener(nullptr);
     ForgetCells();
     for (const QAccessible::Id id : std::as_const(rowIds))
