@@ -65,7 +65,7 @@ declare -A stage_pid=()
 stop_stages() {
     local pid
     for pid in "${stage_pid[@]}"; do
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
     done
     rm -rf "$logs"
 }
@@ -92,7 +92,9 @@ finish_stages() {
     local name failed=0
     for name in "$@"; do
         wait "${stage_pid[$name]}" || failed=1
-        unset "stage_pid[$name]"
+        # Quoted for unset, not the shell: a name with an apostrophe in it
+        # would otherwise stay, and its long-gone process be stopped again.
+        unset 'stage_pid[$name]'
         cat "$logs/$name"
     done
     return $failed
