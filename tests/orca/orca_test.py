@@ -226,6 +226,17 @@ def start_page(path, environment, scratch):
         return subprocess.Popen(command, env=environment, stdout=log, stderr=subprocess.STDOUT)
 
 
+def click_on_button2(speech, place):
+    """A press with the mouse, in the middle of Button2 at PLACE (x, y,
+    width, height on the screen): Orca says what it changed."""
+    x, y, width, height = place
+    mark = speech.mark()
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
+    heard = speech.wait_for_all(["Red raised by 5"], mark)
+    speech.quiet(0.5)
+    check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
+
+
 def page_steps(speech, key, dot, reference, environment, program, orca_major, started):
     """The page's keys and presses, and what Orca must say to each."""
 
@@ -273,12 +284,7 @@ def page_steps(speech, key, dot, reference, environment, program, orca_major, st
     # A click on Button2 where Chromium says it is: red past 250 falls back to 0.
     extents = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "--extents", "Button2", "Chromium"],
                              check=True, capture_output=True, text=True, env=environment).stdout
-    x, y, width, height = (int(value) for value in extents.split())
-    mark = speech.mark()
-    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
-    heard = speech.wait_for_all(["Red raised by 5"], mark)
-    speech.quiet(0.5)
-    check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
+    click_on_button2(speech, [int(value) for value in extents.split()])
     key("F6", [r"Red 0, green 48, blue \d+[.,]( \|)? [Cc]olumn 126, row 12\b"],
         "F6 into the picture after the click: red past 250 falls back to 0")
     key("Escape", ["Button2 push button"], "Escape back to Button2")
@@ -605,12 +611,7 @@ def main():
         key("Escape", ["Button1 push button"], "Escape back to Button1")
 
         # A press with the mouse, on Button2.
-        mark = speech.mark()
-        x, y, width, height = BUTTON2
-        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
-        heard = speech.wait_for_all(["Red raised by 5"], mark)
-        speech.quiet(0.5)
-        check(heard, "a click on Button2: Orca says %r" % speech.said(mark))
+        click_on_button2(speech, BUTTON2)
         key("F6", [r"Red 5, green 16, blue \d+[.,]( \|)? [Cc]olumn 0, row 4\b"],
             "F6 into the picture after the click")
         key("Escape", ["Button2 push button"], "Escape back to Button2")
