@@ -58,8 +58,12 @@ QString AskWindows(const QStringList &arguments)
 {
     QProcess helper;
     helper.start(Launcher(), QStringList{"--beside", WindowsHelper()} + arguments);
-    if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+    if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+        qWarning("the Windows helper's %s: %s, status %d, said \"%s\"", qPrintable(arguments.join(' ')),
+                 helper.state() == QProcess::Running ? "still running after 30 s" : "ended", helper.exitCode(),
+                 helper.readAllStandardError().trimmed().constData());
         return {};
+    }
     return QString::fromUtf8(helper.readAllStandardOutput()).remove(QLatin1Char('\r')).trimmed();
 }
 
@@ -88,29 +92,6 @@ qint64 ProcessorTicks(qint64 pid)
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
-// The screen once the program has handled every click. The picture repeats
-// every 52 red steps, so a screen that looks the same a second later may
-// still be moving; a program that has also stopped using the processor has
-// nothing left to handle.
-QImage SettledScreen(qint64 pid)
-{
-    QImage last = Screen();
-    qint64 ticks = ProcessorTicks(pid);
-    QElapsedTimer waiting;
-    waiting.start();
-    while (waiting.elapsed() < 120000) {
-        QTest::qWait(1000);
-        QImage now = Screen();
-        const qint64 ticksNow = ProcessorTicks(pid);
-        // Up to 20 ms in that second for what an idle Qt program still does.
-        if (now == last && ticksNow - ticks <= 2)
-            return now;
-        last = std::move(now);
-        ticks = ticksNow;
-    }
-    return {};
 }
 
 void ClickAt(QPoint point)
@@ -213,6 +194,12 @@ private:
     QPoint OnScreen(int x, int y) const;
     QPoint CentreOf(TPlace control) const;
     QPoint ImageOrigin() const { return OnScreen(imgImPlace.iLeft, imgImPlace.iTop); }
+    // The picture's place on the screen, alone: the tests look at it many
+    // times a second while they wait, and a whole screen is 15 times as
+    // much for the X server to copy, the program's X server too.
+    QImage Picture() const;
+    // The picture once the program has handled every click and key.
+    QImage SettledPicture() const;
     void Press(TPlace button) const { ClickAt(CentreOf(button)); }
     QString Geometry() const;
     // The client area where Windows has put it.
@@ -241,6 +228,43 @@ private:
 QPoint ScreenTest::OnScreen(int x, int y) const
 {
     return clientOrigin + QPoint(qRound(x * scale), qRound(y * scale));
+}
+
+QImage ScreenTest::Picture() const
+{
+    const QPoint origin = ImageOrigin();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), qRound(imgImPlace.iWidth * scale), qRound(imgImPlace.iHeight * scale))
+        .toImage();
+}
+
+// The picture repeats every 52 red steps, so a picture that looks the same a
+// second later may still be moving; a program that has also stopped using
+// the processor has nothing left to handle. The pointer waits on the form
+// between Button2 and Quit, off every control and still in the window:
+// while it rests on a button, Wine asks the X server where it is ten times
+// a second to light the button, 20-40 ms of processor time a second, more
+// on a loaded machine, which would count as work left.
+QImage ScreenTest::SettledPicture() const
+{
+    const QPoint rest = OnScreen((Button2Place.iLeft + Button2Place.iWidth + buQuitPlace.iLeft) / 2,
+                                 Button2Place.iTop + Button2Place.iHeight / 2);
+    Xdotool({"mousemove", QString::number(rest.x()), QString::number(rest.y())});
+    QImage last = Picture();
+    qint64 ticks = ProcessorTicks(pid);
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < 120000) {
+        QTest::qWait(1000);
+        QImage now = Picture();
+        const qint64 ticksNow = ProcessorTicks(pid);
+        // Up to 20 ms in that second for what an idle program still does.
+        if (now == last && ticksNow - ticks <= 2)
+            return now;
+        last = std::move(now);
+        ticks = ticksNow;
+    }
+    return {};
 }
 
 QPoint ScreenTest::CentreOf(TPlace control) const
@@ -370,28 +394,28 @@ void ScreenTest::opensAtItsPlaceWithTheStartupPicture()
     qInfo("window %d x %d, client area %d x %d from (%d, %d)", outerSize.width(), outerSize.height(),
           clientSize.width(), clientSize.height(), clientOrigin.x(), clientOrigin.y());
 
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
-    QCOMPARE(ColorAt(Screen(), ImageOrigin().x(), ImageOrigin().y()), reference::FromChannels(183, 151, 140));
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
+    QCOMPARE(ColorAt(Picture(), 0, 0), reference::FromChannels(183, 151, 140));
 }
 
 void ScreenTest::buttonsChangeThePictureOnScreen()
 {
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
 
     Cells expected = StartupCells();
 
     Press(Button2Place);
     StepRed(expected);
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
 
     Press(Button1Place);
-    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
-    expected = DotsOf(Screen(), ImageOrigin());
-    QCOMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString());
+    WAIT_VERIFY(ShowsGradient(DotsOf(Picture())), 10000);
+    expected = DotsOf(Picture());
+    QCOMPARE(DifferenceFrom(Picture(), expected), QString());
 
     Press(Button2Place);
     StepRed(expected);
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
 }
 
 QStringList Clicks(QPoint at, int count)
@@ -402,30 +426,30 @@ QStringList Clicks(QPoint at, int count)
 
 void ScreenTest::redStepsComeRoundAfter52Presses()
 {
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     // From a gradient every red is even and the first column's 0 is a
     // multiple of 5; 52 presses bring those back and move the others.
     Press(Button1Place);
-    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
-    Cells expected = DotsOf(Screen(), ImageOrigin());
+    WAIT_VERIFY(ShowsGradient(DotsOf(Picture())), 10000);
+    Cells expected = DotsOf(Picture());
     Xdotool(Clicks(CentreOf(Button2Place), 52));
     StepRed(expected, 52);
-    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
-    QVERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin()), 52));
+    QCOMPARE(DifferenceFrom(SettledPicture(), expected), QString());
+    QVERIFY(ShowsGradient(DotsOf(Picture()), 52));
 }
 
 void ScreenTest::eachGradientDrawsNewBlue()
 {
     Press(Button1Place);
-    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
-    const Cells first = DotsOf(Screen(), ImageOrigin());
-    QCOMPARE(DifferenceFrom(Screen(), first, ImageOrigin()), QString());
+    WAIT_VERIFY(ShowsGradient(DotsOf(Picture())), 10000);
+    const Cells first = DotsOf(Picture());
+    QCOMPARE(DifferenceFrom(Picture(), first), QString());
 
     Press(Button1Place);
-    WAIT_VERIFY(DotsOf(Screen(), ImageOrigin()) != first, 10000);
-    const Cells second = DotsOf(SettledScreen(pid), ImageOrigin());
+    WAIT_VERIFY(DotsOf(Picture()) != first, 10000);
+    const Cells second = DotsOf(SettledPicture());
     QVERIFY(ShowsGradient(second));
-    QCOMPARE(DifferenceFrom(Screen(), second, ImageOrigin()), QString());
+    QCOMPARE(DifferenceFrom(Picture(), second), QString());
     int sameBlue = 0;
     for (int cx = 0; cx < reference::columns; ++cx)
         for (int cy = 0; cy < reference::rows; ++cy)
@@ -436,7 +460,7 @@ void ScreenTest::eachGradientDrawsNewBlue()
 
 void ScreenTest::clickStormLosesNoPress()
 {
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     const QPoint button1 = CentreOf(Button1Place);
     const QPoint button2 = CentreOf(Button2Place);
 
@@ -458,7 +482,7 @@ void ScreenTest::clickStormLosesNoPress()
         const int steps = burst % 2 ? 49 : 48;
         const QStringList first = steps == 49 ? QStringList{} : Clicks(button2, 1);
         Xdotool(first + Clicks(button1, 1) + Clicks(button2, steps));
-        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin()), steps), 10000);
+        WAIT_VERIFY(ShowsGradient(DotsOf(Picture()), steps), 10000);
         if (burst == 20)
             privateAfter1000 = PrivateKilobytes();
     }
@@ -478,14 +502,14 @@ void ScreenTest::clickStormLosesNoPress()
 
     // A storm faster than the program and the X server deliver, each press
     // of it counted.
-    Cells expected = DotsOf(Screen(), ImageOrigin());
+    Cells expected = DotsOf(Picture());
     // Judged by the picture it must come to, then again once at rest: on a
     // loaded machine a program short of processor time can look idle for a
     // second while clicks still wait for it.
     Xdotool(Clicks(button2, 3000));
     StepRed(expected, 3000);
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 120000);
-    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 120000);
+    QCOMPARE(DifferenceFrom(SettledPicture(), expected), QString());
 
     // A gradient, 100 steps, a new gradient, 77 steps, sent in one go: the
     // picture must be the second gradient stepped 77 times, blue as drawn.
@@ -494,18 +518,18 @@ void ScreenTest::clickStormLosesNoPress()
     QElapsedTimer settling;
     settling.start();
     do
-        settled = SettledScreen(pid);
-    while (!ShowsGradient(DotsOf(settled, ImageOrigin()), 77) && settling.elapsed() < 120000);
-    QVERIFY(ShowsGradient(DotsOf(settled, ImageOrigin()), 77));
-    expected = DotsOf(settled, ImageOrigin());
-    QCOMPARE(DifferenceFrom(settled, expected, ImageOrigin()), QString());
+        settled = SettledPicture();
+    while (!ShowsGradient(DotsOf(settled), 77) && settling.elapsed() < 120000);
+    QVERIFY(ShowsGradient(DotsOf(settled), 77));
+    expected = DotsOf(settled);
+    QCOMPARE(DifferenceFrom(settled, expected), QString());
 
     // Still answers at once.
     QElapsedTimer answer;
     answer.start();
     ClickAt(button2);
     StepRed(expected);
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
     qInfo("one more press reached the screen after %lld ms", answer.elapsed());
     QVERIFY(answer.elapsed() < 1000);
 }
@@ -527,7 +551,7 @@ void ScreenTest::keyboard()
     QFETCH(QStringList, keys);
     QFETCH(QString, pressed);
 
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     // With no window manager to do it, give the window the keyboard focus.
     Xdotool({"windowfocus", "--sync", windowId});
     // Typed at the focus, through the server: a key sent to a window that
@@ -539,17 +563,17 @@ void ScreenTest::keyboard()
     if (pressed == "Quit") {
         ExpectEnded();
     } else if (pressed == "Button1") {
-        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
+        WAIT_VERIFY(ShowsGradient(DotsOf(Picture())), 10000);
     } else {
         Cells expected = StartupCells();
         StepRed(expected);
-        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
     }
 }
 
 void ScreenTest::typedSpacesLoseNoPress()
 {
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     Xdotool({"windowfocus", "--sync", windowId});
     Xdotool({"key", "Tab"});
     QTest::qWait(200);
@@ -565,41 +589,41 @@ void ScreenTest::typedSpacesLoseNoPress()
     Xdotool(keys);
     Cells expected = StartupCells();
     StepRed(expected, presses);
-    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
+    QCOMPARE(DifferenceFrom(SettledPicture(), expected), QString());
 }
 
 void ScreenTest::dotCursorRingFollowsTheKeys()
 {
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     Xdotool({"windowfocus", "--sync", windowId});
 
     // F6 from Button1: the ring round the first dot, cut by the picture's
     // edge; then it follows the arrows.
     Xdotool({"key", "F6"});
-    WAIT_COMPARE(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 0, 0), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Picture(), StartupCells(), {}, 0, 0), QString(), 10000);
     Xdotool({"key", "Right", "Down", "Down"});
-    WAIT_COMPARE(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), 1, 2), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Picture(), StartupCells(), {}, 1, 2), QString(), 10000);
     Xdotool({"key", "ctrl+End"});
-    WAIT_COMPARE(DifferenceWithRing(Screen(), StartupCells(), ImageOrigin(), BARRX, BARRY), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Picture(), StartupCells(), {}, BARRX, BARRY), QString(), 10000);
 
     // Escape: the focus back on Button1, the picture as before, pixel for
     // pixel; Space presses Button1.
     Xdotool({"key", "Escape"});
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     Xdotool({"key", "space"});
-    WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
-    const Cells gradient = DotsOf(Screen(), ImageOrigin());
+    WAIT_VERIFY(ShowsGradient(DotsOf(Picture())), 10000);
+    const Cells gradient = DotsOf(Picture());
 
     // Tab from the picture goes back to the button that had the focus, and
     // the buttons' cycle is as before: Quit, then Button2.
     Xdotool({"key", "Tab", "F6"});
-    WAIT_COMPARE(DifferenceWithRing(Screen(), gradient, ImageOrigin(), BARRX, BARRY), QString(), 10000);
+    WAIT_COMPARE(DifferenceWithRing(Picture(), gradient, {}, BARRX, BARRY), QString(), 10000);
     Xdotool({"key", "Tab"});
-    WAIT_COMPARE(DifferenceFrom(Screen(), gradient, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), gradient), QString(), 10000);
     Xdotool({"key", "Tab", "space"});
     Cells stepped = gradient;
     StepRed(stepped);
-    WAIT_COMPARE(DifferenceFrom(Screen(), stepped, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), stepped), QString(), 10000);
 }
 
 void ScreenTest::enterPressesTheFocusedButton_data()
@@ -624,27 +648,27 @@ void ScreenTest::enterPressesTheFocusedButton()
     if (WindowsHelper().isEmpty())
         QSKIP("Qt's push buttons outside a dialog take no Enter, and the Linux program keeps that");
 
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     Xdotool({"windowfocus", "--sync", windowId});
     Cells expected = StartupCells();
     if (clicked == "Button2") {
         Press(Button2Place);
         StepRed(expected);
-        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
     }
     for (const QString &key : keys) {
         Xdotool({"key", key});
         QTest::qWait(200);
     }
     if (pressed == "Button1") {
-        WAIT_VERIFY(ShowsGradient(DotsOf(Screen(), ImageOrigin())), 10000);
-        expected = DotsOf(Screen(), ImageOrigin());
+        WAIT_VERIFY(ShowsGradient(DotsOf(Picture())), 10000);
+        expected = DotsOf(Picture());
     } else {
         StepRed(expected);
-        WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+        WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
     }
     // Pressed once, and nothing else pressed after it.
-    QCOMPARE(DifferenceFrom(SettledScreen(pid), expected, ImageOrigin()), QString());
+    QCOMPARE(DifferenceFrom(SettledPicture(), expected), QString());
 }
 
 void ScreenTest::startsMaximisedWithTheStartupPicture()
@@ -679,14 +703,14 @@ void ScreenTest::startsMinimisedAndRestoresToTheStartupPicture()
     QCOMPARE(AskWindows({"restore", "KVR305f1"}), QStringLiteral("restored"));
     FindClientAreaFromWindows();
     QCOMPARE(clientSize, QSize(KVR305f1Place.iWidth, KVR305f1Place.iHeight));
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     // The focus where a normal start puts it.
     WAIT_COMPARE(AskWindows({"focus", "KVR305f1"}), QStringLiteral("Button|0|Button1"), 5000);
 }
 
 void ScreenTest::resizingMovesNothing()
 {
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     const QSize larger = outerSize + QSize(120, 90);
     if (outerSize == clientSize) {
         // No frame to take hold of: as a window manager would, through X.
@@ -706,11 +730,11 @@ void ScreenTest::resizingMovesNothing()
 
     // The picture where it was, and the buttons: Button2 is still under
     // the same point.
-    WAIT_COMPARE(DifferenceFrom(Screen(), StartupCells(), ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), StartupCells()), QString(), 10000);
     Press(Button2Place);
     Cells expected = StartupCells();
     StepRed(expected);
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
 }
 
 void ScreenTest::uncoveringShowsTheLastPicture()
@@ -718,7 +742,7 @@ void ScreenTest::uncoveringShowsTheLastPicture()
     Press(Button2Place);
     Cells expected = StartupCells();
     StepRed(expected);
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
 
     // A black window of this test's over the whole of the other.
     QWidget cover(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
@@ -734,7 +758,7 @@ void ScreenTest::uncoveringShowsTheLastPicture()
     WAIT_VERIFY(covered(), 10000);
     cover.hide();
 
-    WAIT_COMPARE(DifferenceFrom(Screen(), expected, ImageOrigin()), QString(), 10000);
+    WAIT_COMPARE(DifferenceFrom(Picture(), expected), QString(), 10000);
 }
 
 void ScreenTest::quitButtonEndsTheProgram()

@@ -68,9 +68,12 @@ if(KVR305_WINDOWS_BUILDS AND NOT KVR305_SANITIZE)
         set_tests_properties(wine_prefix_removed_${suffix} PROPERTIES
             FIXTURES_CLEANUP wine_${suffix} ENVIRONMENT KVR305_WINE_ROOT=${wine_root} LABELS wine)
         add_test(NAME screen_tests_${suffix} COMMAND ${XVFB} --screen 1920x1200x24 $<TARGET_FILE:screen_tests>)
+        # Under Wine on a loaded machine the storm of 10,000 presses, one
+        # test function, may take longer than Qt Test's five minutes a
+        # function: ctest's deadline bounds the whole instead.
         set_tests_properties(screen_tests_${suffix} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=xcb;KVR305_PROGRAM=${windows_program};KVR305_LAUNCHER=${wine_launcher};KVR305_FRAMED=1;KVR305_WINE_ROOT=${wine_root};KVR305_WINDOWS_HELPER=${windows_helper}"
-            FIXTURES_REQUIRED wine_${suffix} TIMEOUT 600 LABELS "wine;x11")
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;KVR305_PROGRAM=${windows_program};KVR305_LAUNCHER=${wine_launcher};KVR305_FRAMED=1;KVR305_WINE_ROOT=${wine_root};KVR305_WINDOWS_HELPER=${windows_helper};QTEST_FUNCTION_TIMEOUT=840000"
+            FIXTURES_REQUIRED wine_${suffix} TIMEOUT 900 LABELS "wine;x11")
 
         # The downloads that cpack made there: the installer installed, its
         # program started from the Start-menu shortcut's target and removed
