@@ -152,6 +152,7 @@ LRESULT CALLBACK TImage::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         HANDLE_MSG(hwnd, WM_NOTIFY, self->OnNotify);
         HANDLE_MSG(hwnd, WM_GETDLGCODE, self->OnGetDlgCode);
         HANDLE_MSG(hwnd, WM_KEYDOWN, self->OnKey);
+        HANDLE_MSG(hwnd, WM_KEYUP, self->OnKey);
         HANDLE_MSG(hwnd, WM_SETFOCUS, self->OnSetFocus);
         HANDLE_MSG(hwnd, WM_KILLFOCUS, self->OnKillFocus);
         HANDLE_MSG(hwnd, WM_DESTROY, self->OnDestroy);
@@ -289,24 +290,37 @@ UINT TImage::OnGetDlgCode(HWND, MSG *message)
     return code;
 }
 
-void TImage::OnKey(HWND, UINT vk, BOOL fDown, int, UINT)
+void TImage::OnKey(HWND, UINT vk, BOOL fDown, int cRepeat, UINT flags)
 {
-    if (!fDown)
+    if (!fDown) {
+        if (vk == heldKey) {
+            heldKey = 0;
+            dotTable.KeyReleased();
+            ShowCursorTip();
+        }
         return;
+    }
     const bool control = GetKeyState(VK_CONTROL) < 0;
+    std::optional<TDotMove> move;
     switch (vk) {
-    case VK_LEFT: MoveCursor(TDotMove::Left); break;
-    case VK_RIGHT: MoveCursor(TDotMove::Right); break;
-    case VK_UP: MoveCursor(TDotMove::Up); break;
-    case VK_DOWN: MoveCursor(TDotMove::Down); break;
-    case VK_HOME: MoveCursor(control ? TDotMove::FirstDot : TDotMove::RowStart); break;
-    case VK_END: MoveCursor(control ? TDotMove::LastDot : TDotMove::RowEnd); break;
-    case VK_PRIOR: MoveCursor(TDotMove::PageUp); break;
-    case VK_NEXT: MoveCursor(TDotMove::PageDown); break;
+    case VK_LEFT: move = TDotMove::Left; break;
+    case VK_RIGHT: move = TDotMove::Right; break;
+    case VK_UP: move = TDotMove::Up; break;
+    case VK_DOWN: move = TDotMove::Down; break;
+    case VK_HOME: move = control ? TDotMove::FirstDot : TDotMove::RowStart; break;
+    case VK_END: move = control ? TDotMove::LastDot : TDotMove::RowEnd; break;
+    case VK_PRIOR: move = TDotMove::PageUp; break;
+    case VK_NEXT: move = TDotMove::PageDown; break;
     case VK_ESCAPE:
     case VK_TAB:
-    case VK_F6: ReturnFocus(); break;
+    case VK_F6: ReturnFocus(); return;
+    default: return;
     }
+    // A held key's repeats come with the key already down, or several in
+    // one message when they come faster than they are read.
+    const bool repeated = (flags & KF_REPEAT) || cRepeat > 1;
+    heldKey = vk;
+    MoveCursor(*move, repeated);
 }
 
 void TImage::TakeFocus()
@@ -347,16 +361,19 @@ void TImage::OnKillFocus(HWND hwnd, HWND)
     }
 }
 
-void TImage::MoveCursor(TDotMove move)
+void TImage::MoveCursor(TDotMove move, bool repeated)
 {
     if (!picture)
         return;
     const RECT before = RingRect();
-    // At an edge the model says so; the tip stays.
-    if (dotTable.Key(move)) {
-        RedrawRing(before);
+    // At an edge the model says so; the tip stays. It follows the focus,
+    // not every repeat: a tip renamed each repeat is one more event a
+    // screen reader queues.
+    if (!dotTable.Key(move, repeated))
+        return;
+    RedrawRing(before);
+    if (!dotTable.HoldsFocus())
         ShowCursorTip();
-    }
 }
 
 void TImage::RedrawRing(const RECT &before)

@@ -77,7 +77,7 @@ private:
     void PaintRing(HDC dc) const;
     // The ring's pixels on the control, to repaint when it moves or goes.
     RECT RingRect() const;
-    void MoveCursor(TDotMove move);
+    void MoveCursor(TDotMove move, bool repeated);
     void RedrawRing(const RECT &before);
     // The tooltip's keyboard tool, placed by the cursor's dot while the
     // control has the focus.
@@ -87,6 +87,8 @@ private:
 
     HWND window = nullptr;
     HWND tooltip = nullptr;
+    // The cursor key last pressed, whose release ends a hold.
+    UINT heldKey = 0;
     int iLogicalLeft = 0;
     int iLogicalTop = 0;
     int iLogicalWidth = 0;

@@ -13,6 +13,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -275,7 +276,11 @@ protected:
 
     // A key typed at the control with the program's focus, through its
     // message loop as the keyboard's would come.
-    static void Type(UINT key)
+    static void Type(UINT key) { Hold(key, 0); }
+
+    // The key held down for that many of the keyboard's repeats: each comes
+    // as a key-down with the key already down (bit 30).
+    static void Hold(UINT key, int repeats)
     {
         GUITHREADINFO thread{};
         thread.cbSize = sizeof thread;
@@ -283,6 +288,8 @@ protected:
         const HWND focus = thread.hwndFocus ? thread.hwndFocus : window;
         const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
         PostMessageW(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | scan << 16));
+        for (int repeat = 0; repeat < repeats; ++repeat)
+            PostMessageW(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | scan << 16 | 1u << 30));
         PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(1 | scan << 16 | 3u << 30));
     }
 
@@ -572,6 +579,44 @@ TEST_F(MsaaClientTest, KeysAndPressesRaiseTheirEvents)
                                    + std::to_wstring(reference::GreenOf(redGreen)) + L", blue ";
         return name.starts_with(start) && name.size() > start.size();
     });
+}
+
+// A held key's repeats come faster than a screen reader speaks a dot: the
+// first press and the dot where the repeats stop are told, not each one.
+TEST_F(MsaaClientTest, AHeldKeyTellsWhereItStartsAndWhereItStops)
+{
+    // From the row's first dot, wherever the cursor was left.
+    events.clear();
+    Type(VK_F6);
+    VARIANT focus;
+    // Typed at the control with the focus, once the picture has it.
+    ASSERT_TRUE(PumpUntil([this, &focus] {
+        VariantInit(&focus);
+        return table->get_accFocus(&focus) == S_OK && ChildIn(focus) > 0;
+    }));
+    Type(VK_HOME);
+    ASSERT_TRUE(PumpUntil([this, &focus] {
+        VariantInit(&focus);
+        return table->get_accFocus(&focus) == S_OK && ChildIn(focus) > 0
+               && (ChildIn(focus) - 1) % reference::columns == 0;
+    }));
+    const int cy = (ChildIn(focus) - 1) / reference::columns;
+    ASSERT_TRUE(PumpUntil([cy] { return Received(EVENT_OBJECT_FOCUS, image, ChildId(0, cy)); }));
+
+    std::printf("Right arrow held for 20 repeats:\n");
+    events.clear();
+    Hold(VK_RIGHT, 20);
+    const LONG stop = ChildId(21, cy);
+    EXPECT_TRUE(PumpUntil([stop] { return Received(EVENT_OBJECT_FOCUS, image, stop); }));
+    PrintEvents();
+    const auto told = std::count_if(events.begin(), events.end(), [](const WinEvent &received) {
+        return received.event == EVENT_OBJECT_FOCUS && received.window == image;
+    });
+    EXPECT_EQ(told, 2) << "the focus told at the press and at the release only";
+    EXPECT_TRUE(Received(EVENT_OBJECT_FOCUS, image, ChildId(1, cy)));
+
+    Type(VK_F6);
+    EXPECT_TRUE(PumpUntil([] { return Received(EVENT_OBJECT_FOCUS, button1, CHILDID_SELF); }));
 }
 
 TEST_F(MsaaClientTest, ClosingEndsTheProgramAndItsObjectAnswersNoMore)
