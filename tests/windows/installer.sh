@@ -4,8 +4,12 @@
 # points; installing and removing refused while the program runs or its file
 # is in use; upgraded to the next version (signed) and repaired; a downgrade
 # refused unless asked for; moved to a folder of the user's with /D=, then
-# upgraded there by hand, to its Finish page's "Run KVR305"; removed the way
-# Apps & features removes it; then all of it again for one user only.
+# upgraded there by hand, to its Finish page's "Run KVR305"; a move whose
+# old copy cannot be removed refused; removed the way Apps & features
+# removes it; then all of it again for one user only, chosen on the page
+# "Choose Users" and as a user without administrator rights gets it; Cancel
+# in the installer and the uninstaller; and every refusal to a user without
+# administrator rights of a copy for every user.
 #
 # Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER HELPER NEXT CERTIFICATE SHOW_PICTURE...
 #   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
@@ -421,9 +425,8 @@ registry_key_exists 64 && fail "the uninstall entry is still in the 64-bit view"
 registry_key_exists 32 && fail "the uninstall entry is still in the 32-bit view"
 nothing_left
 
-# For one user only, as one without administrator rights gets it (Wine's
-# user is an administrator, so it is asked for): in their own programs
-# folder, their own Start menu and HKCU; upgraded in place; refused while
+# For one user only, chosen by an administrator and as one without
+# administrator rights gets it: in their own programs folder, their own Start menu and HKCU; upgraded in place; refused while
 # KVR305 runs, beside the other architecture's KVR305, and for all users
 # over it.
 echo "Installing for the current user only"
