@@ -119,17 +119,28 @@ std::wstring ParentOf(DWORD process)
     return name;
 }
 
-// This process's token with the Administrators group for deny only and no
-// privilege but bypassing traverse checks: what Windows' own "basic user"
-// (runas /trustlevel:0x20000) and UAC's filtered token give. A program
-// started with a token of its caller's choosing is not elevated for its
-// manifest, so a highestAvailable installer runs with it as it would for a
-// standard user. Null unless it really is no longer an administrator's.
+// This process's full token with the Administrators group for deny only and
+// no privilege but bypassing traverse checks: what Windows' own "basic user"
+// (runas /trustlevel:0x20000) gives. A program started with a token of its
+// caller's choosing is not elevated for its manifest, so a highestAvailable
+// installer runs with it as it would for a standard user. The full token,
+// not a limited one: Wine 10 elevates a program started with a limited
+// token to the full one linked to it. Null unless it really is no longer
+// an administrator's.
 HANDLE StandardUserToken()
 {
     HANDLE own = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own))
         return nullptr;
+    TOKEN_ELEVATION_TYPE elevation = TokenElevationTypeDefault;
+    DWORD size = 0;
+    TOKEN_LINKED_TOKEN linked{};
+    if (GetTokenInformation(own, TokenElevationType, &elevation, sizeof elevation, &size) &&
+        elevation == TokenElevationTypeLimited &&
+        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size)) {
+        CloseHandle(own);
+        own = linked.LinkedToken;
+    }
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
     AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
