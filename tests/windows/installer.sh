@@ -426,9 +426,9 @@ registry_key_exists 32 && fail "the uninstall entry is still in the 32-bit view"
 nothing_left
 
 # For one user only, chosen by an administrator and as one without
-# administrator rights gets it: in their own programs folder, their own Start menu and HKCU; upgraded in place; refused while
-# KVR305 runs, beside the other architecture's KVR305, and for all users
-# over it.
+# administrator rights gets it: in their own programs folder, their own
+# Start menu and HKCU; upgraded in place; refused while KVR305 runs, beside
+# the other architecture's KVR305, and for all users over it.
 echo "Installing for the current user only"
 program_path="$user_folder\\KVR305.exe"
 install_dir=$user_install_dir
@@ -503,7 +503,8 @@ wait_for "$setup_pid" "the cancelled uninstaller" || setup_status=$?
 # A user without administrator rights removes their own copy, is refused
 # one for every user, and gets one for themselves without asking.
 echo "Without administrator rights, for the current user"
-"$wine" "$helper" standard "\"$user_folder\\Uninstall.exe\" /S" || fail "the per-user uninstaller without administrator rights exited with $?"
+"$wine" "$helper" standard "\"$user_folder\\Uninstall.exe\" /S" ||
+    fail "the per-user uninstaller without administrator rights exited with $?"
 nothing_left
 expect_status 2 "$helper" standard 'C:\setup.exe /S /AllUsers'
 nothing_left
