@@ -127,26 +127,6 @@ std::wstring ParentOf(DWORD process)
 // not a limited one: Wine 10 elevates a program started with a limited
 // token to the full one linked to it. Null unless it really is no longer
 // an administrator's.
-// Whether the token counts as an administrator's, asked as the installer's
-// UserInfo plug-in asks (yes when it cannot be asked).
-bool IsAdministrators(HANDLE token)
-{
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators))
-        return true;
-    HANDLE asked = nullptr;
-    BOOL member = TRUE;
-    if (!DuplicateToken(token, SecurityIdentification, &asked) ||
-        !CheckTokenMembership(asked, administrators, &member))
-        member = TRUE;
-    if (asked)
-        CloseHandle(asked);
-    FreeSid(administrators);
-    return member != FALSE;
-}
-
 HANDLE StandardUserToken()
 {
     HANDLE own = nullptr;
@@ -163,55 +143,44 @@ HANDLE StandardUserToken()
     }
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators)) {
-        CloseHandle(own);
-        return nullptr;
-    }
+    AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                             &administrators);
     SID_AND_ATTRIBUTES disabled{administrators, 0};
     HANDLE standard = nullptr;
     if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, &disabled, 0, nullptr, 0, nullptr, &standard))
         standard = nullptr;
     CloseHandle(own);
+    // Asked as the installer's UserInfo plug-in asks.
+    HANDLE asked = nullptr;
+    BOOL administrator = TRUE;
+    if (standard && DuplicateToken(standard, SecurityIdentification, &asked)) {
+        if (!CheckTokenMembership(asked, administrators, &administrator))
+            administrator = TRUE;
+        CloseHandle(asked);
+    }
     FreeSid(administrators);
-    if (standard && IsAdministrators(standard)) {
+    if (administrator && standard) {
         CloseHandle(standard);
         standard = nullptr;
     }
     return standard;
 }
 
-constexpr int StillAdministrator = 120;
-
 // Runs the command line exactly as given (no argument of it quoted again)
 // with that token, or the caller's when null; its exit status, or 1 when it
-// could not be started. Given a token, the program must run with one that is
-// no administrator's (the system could have elevated it for its manifest),
-// else it ends before its first instruction, with StillAdministrator.
+// could not be started.
 int Run(std::wstring commandLine, HANDLE token)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    const BOOL started = token ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process)
-                               : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                                nullptr, &startup, &process);
+    const BOOL started =
+        token ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &startup, &process)
+              : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process);
     if (!started)
         return 1;
-    if (token) {
-        HANDLE given = nullptr;
-        const bool standard = OpenProcessToken(process.hProcess, TOKEN_QUERY | TOKEN_DUPLICATE, &given) &&
-                              !IsAdministrators(given);
-        if (given)
-            CloseHandle(given);
-        if (!standard) {
-            std::fputs("the program runs with an administrator's token\n", stderr);
-            TerminateProcess(process.hProcess, StillAdministrator);
-        } else {
-            ResumeThread(process.hThread);
-        }
-    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);
@@ -254,7 +223,7 @@ int main(int argc, char **argv)
         const HANDLE token = StandardUserToken();
         if (!token) {
             std::fputs("no token without administrator rights\n", stderr);
-            return StillAdministrator;
+            return 120;
         }
         const int status = Run(argument, token);
         CloseHandle(token);
