@@ -20,8 +20,8 @@
 //                                         command, and exits with its status
 //        desktop_helper standard COMMAND_LINE
 //                                         the same as a user without administrator
-//                                         rights (status 120 when Windows would
-//                                         still count it as an administrator)
+//                                         rights (status 120 when the token made
+//                                         for it still counts as an administrator's)
 //        desktop_helper parent CAPTION    prints the file name of the program that
 //                                         started the window's process
 // Exit status 0, or 1 when there is no such window or file.
@@ -143,8 +143,11 @@ HANDLE StandardUserToken()
     }
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                             &administrators);
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators)) {
+        CloseHandle(own);
+        return nullptr;
+    }
     SID_AND_ATTRIBUTES disabled{administrators, 0};
     HANDLE standard = nullptr;
     if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, &disabled, 0, nullptr, 0, nullptr, &standard))
