@@ -83,4 +83,4 @@ set_tests_properties(msaa_tests PROPERTIES LABELS "wine;x11;a11y")
 # telling their memory).
 add_executable(desktop_helper windows/desktop_helper.cpp)
 target_compile_definitions(desktop_helper PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
-target_link_libraries(desktop_helper PRIVATE project_defaults psapi shell32)
+target_link_libraries(desktop_helper PRIVATE project_defaults psapi shell32 advapi32)

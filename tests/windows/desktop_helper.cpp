@@ -18,6 +18,10 @@
 //                                         input ends; prints "locked" once it has it
 //        desktop_helper run COMMAND_LINE  runs it as Apps & features runs an uninstall
 //                                         command, and exits with its status
+//        desktop_helper standard COMMAND_LINE
+//                                         the same as a user without administrator
+//                                         rights (status 120 when the token made
+//                                         for it still counts as an administrator's)
 //        desktop_helper parent CAPTION    prints the file name of the program that
 //                                         started the window's process
 // Exit status 0, or 1 when there is no such window or file.
@@ -115,6 +119,79 @@ std::wstring ParentOf(DWORD process)
     return name;
 }
 
+// This process's full token with the Administrators group for deny only and
+// no privilege but bypassing traverse checks: what Windows' own "basic user"
+// (runas /trustlevel:0x20000) gives. A program started with a token of its
+// caller's choosing is not elevated for its manifest, so a highestAvailable
+// installer runs with it as it would for a standard user. The full token,
+// not a limited one: Wine 10 elevates a program started with a limited
+// token to the full one linked to it. Null unless it really is no longer
+// an administrator's.
+HANDLE StandardUserToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own))
+        return nullptr;
+    TOKEN_ELEVATION_TYPE elevation = TokenElevationTypeDefault;
+    DWORD size = 0;
+    TOKEN_LINKED_TOKEN linked{};
+    if (GetTokenInformation(own, TokenElevationType, &elevation, sizeof elevation, &size) &&
+        elevation == TokenElevationTypeLimited &&
+        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size)) {
+        CloseHandle(own);
+        own = linked.LinkedToken;
+    }
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators)) {
+        CloseHandle(own);
+        return nullptr;
+    }
+    SID_AND_ATTRIBUTES disabled{administrators, 0};
+    HANDLE standard = nullptr;
+    if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, &disabled, 0, nullptr, 0, nullptr, &standard))
+        standard = nullptr;
+    CloseHandle(own);
+    // Asked as the installer's UserInfo plug-in asks.
+    HANDLE asked = nullptr;
+    BOOL administrator = TRUE;
+    if (standard && DuplicateToken(standard, SecurityIdentification, &asked)) {
+        if (!CheckTokenMembership(asked, administrators, &administrator))
+            administrator = TRUE;
+        CloseHandle(asked);
+    }
+    FreeSid(administrators);
+    if (administrator && standard) {
+        CloseHandle(standard);
+        standard = nullptr;
+    }
+    return standard;
+}
+
+// Runs the command line exactly as given (no argument of it quoted again)
+// with that token, or the caller's when null; its exit status, or 1 when it
+// could not be started.
+int Run(std::wstring commandLine, HANDLE token)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        token ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &startup, &process)
+              : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process);
+    if (!started)
+        return 1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,21 +220,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (command == "run") {
-        // The command line exactly as given: no argument of it quoted again.
-        std::wstring commandLine = argument;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process))
-            return 1;
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD status = 1;
-        GetExitCodeProcess(process.hProcess, &status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return static_cast<int>(status);
+    if (command == "run")
+        return Run(argument, nullptr);
+    if (command == "standard") {
+        const HANDLE token = StandardUserToken();
+        if (!token) {
+            std::fputs("no token without administrator rights\n", stderr);
+            return 120;
+        }
+        const int status = Run(argument, token);
+        CloseHandle(token);
+        return status;
     }
 
     const HWND window = VisibleWindow(argument);

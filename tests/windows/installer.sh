@@ -4,8 +4,12 @@
 # points; installing and removing refused while the program runs or its file
 # is in use; upgraded to the next version (signed) and repaired; a downgrade
 # refused unless asked for; moved to a folder of the user's with /D=, then
-# upgraded there by hand, to its Finish page's "Run KVR305"; removed the way
-# Apps & features removes it; then all of it again for one user only.
+# upgraded there by hand, to its Finish page's "Run KVR305"; a move whose
+# old copy cannot be removed refused; removed the way Apps & features
+# removes it; then all of it again for one user only, chosen on the page
+# "Choose Users" and as a user without administrator rights gets it; Cancel
+# in the installer and the uninstaller; and every refusal to a user without
+# administrator rights of a copy for every user.
 #
 # Usage: installer.sh WINE INSTALLER ARCH VERSION OTHER HELPER NEXT CERTIFICATE SHOW_PICTURE...
 #   WINE          runs a Windows program in the prefix under KVR305_WINE_ROOT
@@ -59,6 +63,11 @@ execution_level() { grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' "$1" | 
 own_wine_prefix
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 install_dir="$drive_c/$program_files/KVR305"
+# Where a copy for one user goes.
+windows_folder() { "$wine" cmd /c echo "%$1%" | tr -d '\r'; }
+local_app_data=$(windows_folder LOCALAPPDATA)
+user_folder="$local_app_data\\Programs\\KVR305"
+user_install_dir="$("$wine" winepath -u "$local_app_data" | tr -d '\r')/Programs/KVR305"
 
 # The uninstall entry from the given view, as reg query prints it, but read
 # from reg export's UTF-16 file: reg query prints in a code page that has
@@ -224,6 +233,7 @@ start_installed_program
 before=$(installed_state)
 expect_status 3 'C:\setup.exe' /S
 expect_status 3 'C:\next-setup.exe' /S
+expect_status 3 "$helper" run 'C:\setup.exe /S /D=C:\Elsewhere\KVR305'
 expect_status 3 "$helper" run "$quiet_uninstall"
 expect_status 3 "C:\\$program_files\\KVR305\\Uninstall.exe" /S
 after=$(installed_state)
@@ -237,11 +247,28 @@ read -r -t 60 locked <&"${lock[0]}" && [ "${locked%$'\r'}" = locked ] || fail "t
 before=$(installed_state)
 expect_status 2 'C:\next-setup.exe' /S
 expect_status 2 "$helper" run "$quiet_uninstall"
+# A move whose old copy cannot be removed: refused, nothing installed in
+# the new folder, the old copy as it was.
+expect_status 2 "$helper" run 'C:\setup.exe /S /D=C:\Elsewhere\KVR305'
+[ -e "$drive_c/Elsewhere" ] && fail "the failed move wrote into C:\\Elsewhere: $(find "$drive_c/Elsewhere")"
 after=$(installed_state)
 [ "$after" = "$before" ] || fail "changed while the program was in use: $(diff <(echo "$before") <(echo "$after"))"
 # Its input ends: it lets go of the file and ends.
 exec {lock[1]}>&-
 wait "$lock_pid" || fail "the helper holding the program ended with $?"
+
+# Installed for every user: not installed for one over it, and neither
+# updated nor removed by a user without administrator rights (Wine's user
+# is an administrator: the helper starts them with a token that is not).
+echo "Installing for one user, and without administrator rights, over the copy for every user"
+before=$(installed_state)
+expect_status 2 'C:\setup.exe' /S /CurrentUser
+expect_status 2 "$helper" standard 'C:\next-setup.exe /S'
+expect_status 2 "$helper" standard "$quiet_uninstall"
+after=$(installed_state)
+[ "$after" = "$before" ] || fail "changed: $(diff <(echo "$before") <(echo "$after"))"
+[ -e "$user_install_dir" ] &&
+    fail "a per-user copy was installed beside the one for every user"
 
 # The next version over this one: the program replaced, one entry that
 # gives the new version.
@@ -315,19 +342,21 @@ wait_for_control() {
 }
 # Typed at the window once it has the X focus and Wine has activated it
 # (on a busy machine that comes later, and a key typed between goes
-# nowhere); pressed_window is the one it went to.
-press_enter_in() {
-    local tries=0
-    pressed_window=$(window_of "$1") || fail "no window '$1'"
-    until [ "$(xdotool getwindowfocus)" = "$pressed_window" ] && beside "$helper" foreground "$1" >/dev/null 2>&1; do
-        [ $tries -lt 100 ] || fail "window '$1' does not take the focus"
+# nowhere); pressed_window is the one it went to, by default the first
+# of that caption.
+press_in() {
+    local caption=$1 key=$2 tries=0
+    pressed_window=${3:-$(window_of "$caption")} || fail "no window '$caption'"
+    until [ "$(xdotool getwindowfocus)" = "$pressed_window" ] && beside "$helper" foreground "$caption" >/dev/null 2>&1; do
+        [ $tries -lt 100 ] || fail "window '$caption' does not take the focus"
         xdotool windowfocus "$pressed_window" 2>/dev/null || true
         sleep 0.1
         tries=$((tries + 1))
     done
     sleep 0.3
-    xdotool key Return
+    xdotool key "$key"
 }
+press_enter_in() { press_in "$1" Return; }
 start_installed_program
 beside 'C:\next-setup.exe' &
 setup_pid=$!
@@ -347,17 +376,22 @@ controls 'KVR305 Setup' | grep -qi nullsoft && fail "the pages still name Nullso
 controls 'KVR305 Setup' | grep -qxF "Edit|0|$custom_folder" ||
     fail "the folder page does not propose $custom_folder: $(controls 'KVR305 Setup')"
 press_enter_in 'KVR305 Setup'
-wait_for_control 'KVR305 Setup' 'Button|1|Run KVR305'
-press_enter_in 'KVR305 Setup'
-setup_status=0
-wait_for "$setup_pid" "the installer" || setup_status=$?
-[ "$setup_status" -eq 0 ] || fail "the installer ended with status $setup_status"
-window_of KVR305f1 >/dev/null || fail "Finish did not start KVR305"
-parent=$(beside "$helper" parent KVR305f1 | tr -d '\r') || fail "no parent for KVR305"
-[ "${parent,,}" = explorer.exe ] || fail "KVR305 was started by $parent, not by the desktop's shell"
-beside "$helper" close KVR305f1 >/dev/null
-timeout 30 sh -c 'while xdotool search --name "^KVR305f1\$" >/dev/null; do sleep 0.5; done' ||
-    fail "the started KVR305 did not end"
+# The Finish page, "Run KVR305" checked: Finish ends the installer with 0
+# and KVR305 is started by the desktop's shell; then closed.
+finish_and_run() {
+    local setup_status=0 parent
+    wait_for_control 'KVR305 Setup' 'Button|1|Run KVR305'
+    press_enter_in 'KVR305 Setup'
+    wait_for "$setup_pid" "the installer" || setup_status=$?
+    [ "$setup_status" -eq 0 ] || fail "the installer ended with status $setup_status"
+    window_of KVR305f1 >/dev/null || fail "Finish did not start KVR305"
+    parent=$(beside "$helper" parent KVR305f1 | tr -d '\r') || fail "no parent for KVR305"
+    [ "${parent,,}" = explorer.exe ] || fail "KVR305 was started by $parent, not by the desktop's shell"
+    beside "$helper" close KVR305f1 >/dev/null
+    timeout 30 sh -c 'while xdotool search --name "^KVR305f1\$" >/dev/null; do sleep 0.5; done' ||
+        fail "the started KVR305 did not end"
+}
+finish_and_run
 has_version "$install_dir/KVR305.exe" "$next_version" || fail "the upgrade by hand left another version"
 [ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "after the upgrade by hand: $(installed_files)"
 read_uninstall_entry "$view"
@@ -391,34 +425,94 @@ registry_key_exists 64 && fail "the uninstall entry is still in the 64-bit view"
 registry_key_exists 32 && fail "the uninstall entry is still in the 32-bit view"
 nothing_left
 
-# For one user only, as one without administrator rights gets it (Wine's
-# user is an administrator, so it is asked for): in their own programs
-# folder, their own Start menu and HKCU; upgraded in place; refused while
-# KVR305 runs, beside the other architecture's KVR305, and for all users
-# over it.
+# For one user only, chosen by an administrator and as one without
+# administrator rights gets it: in their own programs folder, their own
+# Start menu and HKCU; upgraded in place; refused while KVR305 runs, beside
+# the other architecture's KVR305, and for all users over it.
 echo "Installing for the current user only"
-windows_folder() { "$wine" cmd /c echo "%$1%" | tr -d '\r'; }
-local_app_data=$(windows_folder LOCALAPPDATA)
-user_folder="$local_app_data\\Programs\\KVR305"
 program_path="$user_folder\\KVR305.exe"
-install_dir="$("$wine" winepath -u "$local_app_data" | tr -d '\r')/Programs/KVR305"
+install_dir=$user_install_dir
 start_menu="$("$wine" winepath -u "$(windows_folder APPDATA)" | tr -d '\r')/Microsoft/Windows/Start Menu/Programs"
 link="$start_menu/KVR305.lnk"
 uninstall_key="HKCU\\$uninstall_path\\KVR305"
+# KVR305 of this version installed for this user alone, and nothing for all.
+expect_installed_for_user() {
+    [ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "in $user_folder: $(installed_files)"
+    [ -e "$drive_c/$program_files/KVR305" ] && fail "a per-user install wrote into $program_files"
+    [ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KVR305.lnk" ] &&
+        fail "a per-user install made a shortcut for all users"
+    [ "$(python3 "$here/shell_link.py" "$link" | sed -n 's/^target=//p')" = "$program_path" ] ||
+        fail "no shortcut in the user's Start menu to $program_path"
+    beside reg query "HKLM\\$uninstall_path\\KVR305" /reg:"$view" >/dev/null 2>&1 && fail "a per-user install wrote to HKLM"
+    read_uninstall_entry "$view"
+    expect_value InstallLocation "$user_folder"
+    expect_value DisplayVersion "$1"
+    expect_value Architecture "$arch"
+    expect_value UninstallString "\"$user_folder\\Uninstall.exe\""
+    expect_value QuietUninstallString "\"$user_folder\\Uninstall.exe\" /S"
+}
+# Cancel, then Yes to "Are you sure …?": in the message box, the other
+# window of the program's caption.
+cancel_in() {
+    local caption=$1 question=$2 main box
+    main=$(window_of "$caption") || fail "no window '$caption'"
+    press_in "$caption" Escape "$main"
+    wait_for_control "$caption" "Static|0|$question"
+    box=$(timeout 30 sh -c 'until xdotool search --onlyvisible --name "^$1 ?\$" | grep -vx "$2"; do sleep 0.2; done' \
+        - "$caption" "$main" | head -n 1) || fail "no question '$question'"
+    press_in "$caption" Return "$box"
+}
+
+# An administrator with nothing installed is asked for whom; Cancel there
+# ends the installer with NSIS's status 1 and nothing installed.
+echo "Cancel on the page Choose Users"
+beside 'C:\setup.exe' &
+setup_pid=$!
+wait_for_control 'KVR305 Setup' 'Button|1|&Anyone who uses this computer'
+controls 'KVR305 Setup' | grep -qx 'Button|0|Only for &me' || fail "no choice for one user: $(controls 'KVR305 Setup')"
+cancel_in 'KVR305 Setup' 'Are you sure you want to quit KVR305 Setup?'
+setup_status=0
+wait_for "$setup_pid" "the cancelled installer" || setup_status=$?
+[ "$setup_status" -eq 1 ] || fail "the cancelled installer ended with status $setup_status, not 1"
+nothing_left
+
+echo "Choosing 'Only for me' on the page Choose Users"
+beside 'C:\setup.exe' &
+setup_pid=$!
+wait_for_control 'KVR305 Setup' 'Button|1|&Anyone who uses this computer'
+press_in 'KVR305 Setup' alt+m
+wait_for_control 'KVR305 Setup' 'Button|1|Only for &me'
+press_enter_in 'KVR305 Setup'
+wait_for_control 'KVR305 Setup' "Edit|0|$user_folder"
+press_enter_in 'KVR305 Setup'
+finish_and_run
+expect_installed_for_user "$version"
+
+# Cancel on the uninstaller's first page: status 1, nothing removed.
+echo "Cancel in the uninstaller"
+before=$(installed_state)
+beside "$user_folder\\Uninstall.exe" &
+setup_pid=$!
+wait_for_control 'KVR305 Uninstall' 'Button|0|&Uninstall'
+cancel_in 'KVR305 Uninstall' 'Are you sure you want to quit without removing KVR305?'
+setup_status=0
+wait_for "$setup_pid" "the cancelled uninstaller" || setup_status=$?
+[ "$setup_status" -eq 1 ] || fail "the cancelled uninstaller ended with status $setup_status, not 1"
+[ "$(installed_state)" = "$before" ] || fail "the cancelled uninstaller changed: $(diff <(echo "$before") <(echo "$(installed_state)"))"
+
+# A user without administrator rights removes their own copy, is refused
+# one for every user, and gets one for themselves without asking.
+echo "Without administrator rights, for the current user"
+"$wine" "$helper" standard "\"$user_folder\\Uninstall.exe\" /S" ||
+    fail "the per-user uninstaller without administrator rights exited with $?"
+nothing_left
+expect_status 2 "$helper" standard 'C:\setup.exe /S /AllUsers'
+nothing_left
+expect_status 0 "$helper" standard 'C:\setup.exe /S'
+expect_installed_for_user "$version"
+# The same for an administrator who asks for it: a repair.
 expect_status 0 'C:\setup.exe' /S /CurrentUser
-[ "$(installed_files)" = "./KVR305.exe ./Uninstall.exe " ] || fail "in $user_folder: $(installed_files)"
-[ -e "$drive_c/$program_files/KVR305" ] && fail "a per-user install wrote into $program_files"
-[ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KVR305.lnk" ] &&
-    fail "a per-user install made a shortcut for all users"
-[ "$(python3 "$here/shell_link.py" "$link" | sed -n 's/^target=//p')" = "$program_path" ] ||
-    fail "no shortcut in the user's Start menu to $program_path"
-beside reg query "HKLM\\$uninstall_path\\KVR305" /reg:"$view" >/dev/null 2>&1 && fail "a per-user install wrote to HKLM"
-read_uninstall_entry "$view"
-expect_value InstallLocation "$user_folder"
-expect_value DisplayVersion "$version"
-expect_value Architecture "$arch"
-expect_value UninstallString "\"$user_folder\\Uninstall.exe\""
-expect_value QuietUninstallString "\"$user_folder\\Uninstall.exe\" /S"
+expect_installed_for_user "$version"
 
 if [ "$other_installer" != none ]; then
     cp "$other_installer" "$drive_c/other-setup.exe"
