@@ -205,6 +205,12 @@ void TImageAccessible::Recoloured()
     }
 }
 
+void TImageAccessible::PressRow(int row)
+{
+    if (Model().Contains(0, row))
+        Image()->ClickDot((columnCount() - 1) / 2, row);
+}
+
 QRect TImageAccessible::DotRect(int cx, int cy) const
 {
     return Image()->DotRect(cx, cy).translated(Image()->mapToGlobal(QPoint(0, 0)));
@@ -241,6 +247,12 @@ QString TDotRowAccessible::text(QAccessible::Text t) const
 QRect TDotRowAccessible::rect() const
 {
     return imageTable->DotRect(0, iRow).united(imageTable->DotRect(imageTable->columnCount() - 1, iRow));
+}
+
+void TDotRowAccessible::doAction(const QString &actionName)
+{
+    if (actionName == pressAction())
+        imageTable->PressRow(iRow);
 }
 
 QAccessible::State TDotRowAccessible::state() const
