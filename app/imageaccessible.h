@@ -75,7 +75,8 @@ public:
 
 private:
     TImage *Image() const;
-    void ForgetCells();
+    // Drops the cells made so far, but for the one of that index.
+    void ForgetCells(int keptIndex = -1);
     QAccessibleInterface *RowAt(int row) const;
     // The index of cell (0, 0) among the children.
     int FirstCellIndex() const;
