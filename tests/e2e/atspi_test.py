@@ -216,7 +216,11 @@ def find_application():
 
 
 def press(accessible, action_name="Press"):
-    action = accessible.queryAction()
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        check(False, "%s offers the action %r: it has no actions" % (accessible.name, action_name))
+        return
     names = [action.getName(index) for index in range(action.nActions)]
     if not check(action_name in names, "%s offers the action %r (%s)" % (accessible.name, action_name, names)):
         return
