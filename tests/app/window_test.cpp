@@ -411,7 +411,7 @@ void WindowTest::changeRenamesOrDropsCells()
     if (focused) {
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         Image()->TakeFocus();
-        QTRY_VERIFY(Image()->Table().HasFocus());
+        QVERIFY(QTest::qWaitFor([this] { return Image()->Table().HasFocus(); }));
     }
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
     QList<QAccessible::Id> ids;
