@@ -613,7 +613,7 @@ def main():
         # once. Orca 48 also speaks the focused dot again when it is renamed
         # (its on_name_changed sets the locus of focus anew), which Orca 43
         # passes by ("redundant notification for this role"); without the
-        # rename both would keep the old colour, as Where am I then tells.
+        # rename Orca 48 would keep the old colour, as Where am I then tells.
         mark = speech.mark()
         pressed = time.monotonic()
         subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "Button2"], check=True, env=environment)
