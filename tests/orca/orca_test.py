@@ -622,8 +622,9 @@ def main():
         said = speech.said(mark)
         colour = r"Red %d, green %d, blue %d\b" % reference[2, column, row]
         check(heard and times("Red raised by 5", said) == 1 and times(colour, said) == (1 if orca_major < 48 else 2),
-              "Button2 pressed with the picture focused: Orca says %r, the new colour %s" % (
-                  heard_after(mark, pressed), "once" if orca_major < 48 else "twice, as Orca 48 says a renamed focus"))
+              "Button2 pressed with the picture focused: Orca says %r, the new colour %d time(s), %s" % (
+                  heard_after(mark, pressed), times(colour, said),
+                  "once" if orca_major < 48 else "twice, as Orca 48 says a renamed focus"))
         key("KP_Enter", [colour, r"Column %d, row %d\b" % (column, row)], "Where am I after that press: the new colour")
 
         key("F6", ["Button2 push button"], "F6 back to Button2")
