@@ -144,8 +144,13 @@ void TImage::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    ClickDot(dot->cx, dot->cy);
+}
+
+void TImage::ClickDot(int cx, int cy)
+{
     const QRect ringBefore = RingRect();
-    dotTable.Click(dot->cx, dot->cy);
+    dotTable.Click(cx, cy);
     RedrawRing(ringBefore);
     TakeFocus();
     ShowCursorTip();

@@ -44,6 +44,9 @@ public:
     void TakeFocus();
     void GiveFocusBack();
     const TDotCursor &Cursor() const { return dotTable.Cursor(); }
+    // A click on dot (cx, cy), by the mouse or by a screen reader's press
+    // of a row: the keyboard goes there.
+    void ClickDot(int cx, int cy);
     // The square dot (cx, cy) shows on the widget, at the screen's scale.
     QRect DotRect(int cx, int cy) const;
 
@@ -54,8 +57,6 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    // A click on a dot takes the keyboard there, as a screen reader's click
-    // on a row of the picture does.
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -38,11 +38,17 @@ TImageAccessible::~TImageAccessible()
         QAccessible::deleteAccessibleInterface(announcementId);
 }
 
-void TImageAccessible::ForgetCells()
+void TImageAccessible::ForgetCells(int keptIndex)
 {
-    for (const QAccessible::Id id : std::as_const(cellIds))
-        QAccessible::deleteAccessibleInterface(id);
+    const auto kept = cellIds.constFind(keptIndex);
+    const QAccessible::Id keptId = kept != cellIds.cend() ? *kept : 0;
+    for (const QAccessible::Id id : std::as_const(cellIds)) {
+        if (id != keptId)
+            QAccessible::deleteAccessibleInterface(id);
+    }
     cellIds.clear();
+    if (keptId)
+        cellIds.insert(keptIndex, keptId);
 }
 
 TImage *TImageAccessible::Image() const
@@ -194,15 +200,23 @@ void TImageAccessible::Recoloured()
     // renamed, and the cells never asked for cost nothing. A client that has
     // read the whole table would be sent thousands of events a press (8,192
     // cost a press some 0.3 s): past two rows' worth the cells are dropped
-    // instead, and made anew when asked for.
+    // instead, and made anew when asked for. All but the one that holds the
+    // focus, which is renamed: a reader whose focus has gone says nothing
+    // of where it is (Orca 43's Where am I said no colour and no place).
     if (cellIds.size() > iMostCellsRenamed) {
-        ForgetCells();
-        return;
+        const int cursorIndex = Model().Cursor().Row() * columnCount() + Model().Cursor().Column();
+        ForgetCells(Model().HasFocus() ? cursorIndex : -1);
     }
     for (const QAccessible::Id id : std::as_const(cellIds)) {
         QAccessibleEvent renamed(QAccessible::accessibleInterface(id), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&renamed);
     }
+}
+
+void TImageAccessible::PressRow(int row)
+{
+    if (Model().Contains(0, row))
+        Image()->ClickDot((columnCount() - 1) / 2, row);
 }
 
 QRect TImageAccessible::DotRect(int cx, int cy) const
@@ -241,6 +255,12 @@ QString TDotRowAccessible::text(QAccessible::Text t) const
 QRect TDotRowAccessible::rect() const
 {
     return imageTable->DotRect(0, iRow).united(imageTable->DotRect(imageTable->columnCount() - 1, iRow));
+}
+
+void TDotRowAccessible::doAction(const QString &actionName)
+{
+    if (actionName == pressAction())
+        imageTable->PressRow(iRow);
 }
 
 QAccessible::State TDotRowAccessible::state() const

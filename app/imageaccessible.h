@@ -65,6 +65,8 @@ public:
     void Recoloured() override;
 
     const TDotTable &Model() const;
+    // The keyboard goes to the middle dot of a row, as a click there takes it.
+    void PressRow(int row);
     // The dot's square on the screen, in device-independent pixels.
     QRect DotRect(int cx, int cy) const;
 
@@ -73,7 +75,8 @@ public:
 
 private:
     TImage *Image() const;
-    void ForgetCells();
+    // Drops the cells made so far, but for the one of that index.
+    void ForgetCells(int keptIndex = -1);
     QAccessibleInterface *RowAt(int row) const;
     // The index of cell (0, 0) among the children.
     int FirstCellIndex() const;
@@ -140,7 +143,10 @@ private:
 
 // One row of dots as a reader that walks the picture's children meets it:
 // a line of words on the row's strip of the screen, not 128 cells to walk.
-class TDotRowAccessible : public TImageLeafAccessible
+// Its press is a click on its middle: where Orca 43's flat review clicks with
+// the pointer, and what Orca 48's asks for instead, the row having no text
+// to click a character of.
+class TDotRowAccessible : public TImageLeafAccessible, public QAccessibleActionInterface
 {
 public:
     TDotRowAccessible(TImageAccessible *table, int row) : TImageLeafAccessible(table), iRow(row) {}
@@ -151,6 +157,14 @@ public:
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override;
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &actionName) override;
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
     int Row() const { return iRow; }
 

@@ -7,7 +7,10 @@ Each round asks the table for every cell by row and column and each cell for
 its name (8,192 cells, two calls each), and then one row of 128; a cell made
 once is kept by the program, so the first round, which makes them, is shown
 apart from the median of the others. A press in between makes the program
-drop the cells it kept, and the first round after it is shown too. A
+drop the cells it kept, and the first round after it is shown too. Beside
+them, the same number of calls that ask the table for its own name, a
+constant the program answers at once: the round trip through the bus and
+Qt's bridge, which the cells cannot beat, and their ratio to it. A
 benchmark, no test: timings are printed, not judged."""
 
 import os
@@ -47,6 +50,15 @@ def read_cells(table, rows):
     return seconds
 
 
+def read_table_names(table, count):
+    started = time.perf_counter()
+    names = [table.name for _ in range(count)]
+    seconds = time.perf_counter() - started
+    if set(names) != {"Dot-matrix display"}:
+        raise SystemExit("the table's name is not its own: %r" % names[:3])
+    return seconds
+
+
 def press_button2(window):
     for child in window:
         if child is not None and child.name == "Button2":
@@ -72,12 +84,18 @@ def main():
         row_first = read_cells(table, [ROWS - 1])
         rows = [read_cells(table, [ROWS - 1]) for _ in range(rounds)]
         first = read_cells(table, all_rows)
-        again = [read_cells(table, all_rows) for _ in range(rounds)]
+        again = []
+        floors = []
+        for _ in range(rounds):
+            again.append(read_cells(table, all_rows))
+            floors.append(read_table_names(table, 2 * ROWS * COLUMNS))
         press_button2(window)
         time.sleep(1)
         after_press = read_cells(table, all_rows)
         print("all %d cells' names: first %.2f s, then median %.2f s of %d (%.2f-%.2f); after a press %.2f s"
               % (ROWS * COLUMNS, first, statistics.median(again), rounds, min(again), max(again), after_press))
+        print("as many calls for the table's own name: median %.2f s (%.2f-%.2f); the cells take %.2f times that"
+              % (statistics.median(floors), min(floors), max(floors), statistics.median(again) / statistics.median(floors)))
         print("one row's %d names: median %.1f ms of %d (%.1f-%.1f); its first round %.1f ms"
               % (COLUMNS, statistics.median(rows) * 1e3, rounds, min(rows) * 1e3, max(rows) * 1e3, row_first * 1e3))
     finally:

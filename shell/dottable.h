@@ -52,6 +52,11 @@ public:
 
     TColor DotColor(int cx, int cy) const;
     std::string CellName(int cx, int cy) const;
+    // Where a cell lies, as the grid numbers its columns and rows: from 0,
+    // as the tip and every front-end say it, and as the gradient counts
+    // (its red is twice the column). A screen reader's own position counts
+    // from 1 ("column 127 of 128"): an ordinal among so many, said beside
+    // it, not the dot's name.
     static std::string CellDescription(int cx, int cy);
     static std::string RowName(int cy);
     static std::string ColumnHeading(int cx);

@@ -391,31 +391,41 @@ void WindowTest::changeDescribed()
 void WindowTest::changeRenamesOrDropsCells_data()
 {
     QTest::addColumn<int>("known");
+    QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("kept");
 
-    QTest::newRow("a few cells") << 3 << true;
-    QTest::newRow("two rows") << int{TImageAccessible::iMostCellsRenamed} << true;
-    QTest::newRow("more than two rows") << int{TImageAccessible::iMostCellsRenamed} + 1 << false;
-    QTest::newRow("the whole table") << reference::rows * reference::columns << false;
+    QTest::newRow("a few cells") << 3 << false << true;
+    QTest::newRow("two rows") << int{TImageAccessible::iMostCellsRenamed} << false << true;
+    QTest::newRow("more than two rows") << int{TImageAccessible::iMostCellsRenamed} + 1 << false << false;
+    QTest::newRow("the whole table") << reference::rows * reference::columns << false << false;
+    // The cursor's cell, (0, 0), is the reader's focus: it stays.
+    QTest::newRow("the whole table, the picture focused") << reference::rows * reference::columns << true << false;
 }
 
 void WindowTest::changeRenamesOrDropsCells()
 {
     QFETCH(int, known);
+    QFETCH(bool, focused);
     QFETCH(bool, kept);
 
+    if (focused) {
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        Image()->TakeFocus();
+        QVERIFY(QTest::qWaitFor([this] { return Image()->Table().HasFocus(); }));
+    }
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(Image());
     QList<QAccessible::Id> ids;
     for (int index = 0; index < known; ++index)
         ids << QAccessible::uniqueId(
             picture->tableInterface()->cellAt(index / reference::columns, index % reference::columns));
-    Click("Button2");
+    // A click would take the focus to the button; a reader's press leaves it.
+    window->findChild<QPushButton *>("Button2")->click();
 
-    for (const QAccessible::Id id : std::as_const(ids))
-        QCOMPARE(QAccessible::accessibleInterface(id) != nullptr, kept);
+    for (qsizetype index = 0; index < ids.size(); ++index)
+        QCOMPARE(QAccessible::accessibleInterface(ids[index]) != nullptr, kept || (focused && index == 0));
     // Kept or made anew, a cell tells the colour shown now.
     QAccessibleInterface *first = picture->tableInterface()->cellAt(0, 0);
-    QCOMPARE(QAccessible::uniqueId(first) == ids.front(), kept);
+    QCOMPARE(QAccessible::uniqueId(first) == ids.front(), kept || focused);
     QCOMPARE(first->text(QAccessible::Name), ColorWords(DotsOf(Shown())[0][0]));
 }
 

@@ -216,7 +216,11 @@ def find_application():
 
 
 def press(accessible, action_name="Press"):
-    action = accessible.queryAction()
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        check(False, "%s offers the action %r: it has no actions" % (accessible.name, action_name))
+        return
     names = [action.getName(index) for index in range(action.nActions)]
     if not check(action_name in names, "%s offers the action %r (%s)" % (accessible.name, action_name, names)):
         return
@@ -334,6 +338,21 @@ def main():
         mark = len(events)
         subprocess.run(["xdotool", "key", "--window", window_id, "F6"], check=True)
         wait_for(lambda: event_from("focus:", PUSH_BUTTON, "Button1", since=mark), "F6 gives the focus back to Button1")
+
+        # A row's press, which a screen reader's review asks for where it
+        # has no text to click, is a click on the row's middle: the keyboard
+        # goes to that dot, and Escape brings it back.
+        column, row = (COLUMNS - 1) // 2, ROWS - 1
+        mark = len(events)
+        press(rows[row])
+        middle = colour_words(dot_colour(picture, column, row))
+        wait_for(lambda: event_from("object:state-changed:focused", "table cell", middle, 1, since=mark),
+                 "a row's press focuses its middle dot (%d, %d), %r" % (column, row, middle))
+        check(table.getAccessibleAt(row, column).getState().contains(pyatspi.STATE_FOCUSED),
+              "after a row's press the cell (%d, %d) has the focus" % (column, row))
+        mark = len(events)
+        subprocess.run(["xdotool", "key", "--window", window_id, "Escape"], check=True)
+        wait_for(lambda: event_from("focus:", PUSH_BUTTON, "Button1", since=mark), "Escape gives the focus back to Button1")
 
         # The dot inspector's tip is announced as it appears.
         column, row = 1, 2

@@ -507,15 +507,23 @@ def main():
         def sentence(presses, column, row):
             return r"Red %d, green %d, blue %d, column %d, row %d\b" % (reference[presses, column, row] + (column, row))
 
+        orca_major = int(re.search(r"\d+", version).group())
         if page:
-            page_steps(speech, key, dot, reference, environment, program, int(re.search(r"\d+", version).group()),
-                       program_started)
+            page_steps(speech, key, dot, reference, environment, program, orca_major, program_started)
             return summary(started)
 
+        def times(words, said):
+            return len(re.findall(words, said))
+
         # Into the picture with the pane key: its name, the table's size and
-        # the cursor's dot.
-        key("F6", ["Dot-matrix display", "table with 64 rows (and )?128 columns"] + dot(0, 0, 0),
-            "F6 into the picture")
+        # the cursor's dot. Orca 48 says the dot alone: its speech
+        # generator's _generate_table_cell generates the context of a cell
+        # entered (the table's name and size) and then assigns the row
+        # header's words over it, for every table cell of every toolkit.
+        # Its Where am I says the size, below.
+        entering = ["Dot-matrix display", "table with 64 rows (and )?128 columns"] if orca_major < 48 else []
+        key("F6", entering + dot(0, 0, 0), "F6 into the picture",
+            unexpected=[] if entering else ["Dot-matrix display", "table with"])
         # A key at an edge says so, and the dot again.
         key("Left", ["Left edge. " + sentence(0, 0, 0)], "Left at the left edge")
         # The cursor's moves, each spoken as the dot it reaches, one dot
@@ -525,8 +533,17 @@ def main():
                                   ("Left", 126, 9)]:
             key(name, dot(0, column, row), "the cursor moves to (%d, %d)" % (column, row),
                 unexpected=[r"(Red [^|]*\|.*){3}"])
-        # Where am I speaks the dot; the table's own commands know the cell.
-        key("KP_Enter", [r"Red %d, green %d, blue %d" % reference[0, column, row]], "Where am I in the picture")
+        # Where am I speaks the dot and where it lies in the table's size;
+        # the table's own commands know the cell. Orca 48 says the dot twice:
+        # its _generate_table_cell_in_row, for Where am I, first runs the
+        # column header's generator on the cell itself (its name and
+        # description), then the cell's own.
+        mark = speech.mark()
+        key("KP_Enter", [r"Red %d, green %d, blue %d" % reference[0, column, row], r"Column %d, row %d\b" % (column, row),
+                         r"column %d of 128 row %d of 64" % (column + 1, row + 1)], "Where am I in the picture")
+        said_times = times(r"Red %d, green %d, blue %d\b" % reference[0, column, row], speech.said(mark))
+        check(said_times == (1 if orca_major < 48 else 2),
+              "Where am I says the dot %d time(s), %s" % (said_times, "once" if orca_major < 48 else "twice, as Orca 48 says any cell"))
         key("Insert+F11", ["."], "Insert+F11 in the picture", unexpected=["Not in a table"])
 
         # A held key: Orca keeps up, and the key after it is heard once Orca
@@ -593,20 +610,27 @@ def main():
             key("Down", dot(1, column, row), "after the red step the cursor moves to (%d, %d)" % (column, row))
         # A press while the keyboard stays in the picture (a screen reader's
         # own press of the button): the words and the cursor's new colour,
-        # once.
+        # once. Orca 48 also speaks the focused dot again when it is renamed
+        # (its on_name_changed sets the locus of focus anew), which Orca 43
+        # passes by ("redundant notification for this role"); without the
+        # rename Orca 48 would keep the old colour, as Where am I then tells.
         mark = speech.mark()
         pressed = time.monotonic()
         subprocess.run(["/usr/bin/python3", os.path.join(HERE, "press.py"), "Button2"], check=True, env=environment)
         heard = speech.wait_for_all(["Red raised by 5. " + sentence(2, column, row)], mark)
         speech.quiet(0.5)
         said = speech.said(mark)
-        check(heard and said.count("Red raised by 5") == 1,
-              "Button2 pressed with the picture focused: Orca says %r" % heard_after(mark, pressed))
+        colour = r"Red %d, green %d, blue %d\b" % reference[2, column, row]
+        check(heard and times("Red raised by 5", said) == 1 and times(colour, said) == (1 if orca_major < 48 else 2),
+              "Button2 pressed with the picture focused: Orca says %r, the new colour %d time(s), %s" % (
+                  heard_after(mark, pressed), times(colour, said),
+                  "once" if orca_major < 48 else "twice, as Orca 48 says a renamed focus"))
+        key("KP_Enter", [colour, r"Column %d, row %d\b" % (column, row)], "Where am I after that press: the new colour")
 
         key("F6", ["Button2 push button"], "F6 back to Button2")
         key("Tab", ["Button1 push button"], "Tab to Button1")
         key("space", ["Gradient fill"], "Space on Button1")
-        key("F6", ["Dot-matrix display", r"Red 0, green 16, blue \d+[.,]( \|)? [Cc]olumn 0, row 4\b"],
+        key("F6", entering[:1] + [r"Red 0, green 16, blue \d+[.,]( \|)? [Cc]olumn 0, row 4\b"],
             "F6 into the gradient: red 2 a column, green 4 a row")
         key("Escape", ["Button1 push button"], "Escape back to Button1")
 
