@@ -32,8 +32,10 @@ function startPage() {
         form: document.getElementById('KVR305f1'),
         imgIm: document.getElementById('imgIm'),
         canvas: document.getElementById('picture'),
-        row: document.getElementById('cursorRow'),
-        cell: document.getElementById('cursorDot'),
+        // The row and cell that stand for the cursor's dot: see
+        // newCursorCell().
+        row: null,
+        cell: null,
         tip: document.getElementById('tip'),
         announcement: document.getElementById('announcement'),
         buttons: [],
@@ -71,13 +73,21 @@ function startPage() {
     document.addEventListener('keydown', function (event) {
         paneKey(page, event);
     }, true);
-    page.cell.addEventListener('keydown', function (event) {
-        cursorKey(page, event);
+    // The cursor's cell is a new element after every move: its events are
+    // heard where it lives.
+    page.imgIm.addEventListener('keydown', function (event) {
+        if (event.target === page.cell)
+            cursorKey(page, event);
     });
-    page.cell.addEventListener('focus', function () {
-        cursorChanged(page);
+    page.imgIm.addEventListener('focusin', function (event) {
+        if (event.target === page.cell)
+            cursorShown(page);
     });
-    page.cell.addEventListener('blur', function () {
+    page.imgIm.addEventListener('focusout', function (event) {
+        // From one cursor cell to the next the keyboard stays in the picture.
+        var next = event.relatedTarget;
+        if (next && next.classList.contains('cursorDot'))
+            return;
         page.tip.hidden = true;
         paint(page);
     });
@@ -87,7 +97,7 @@ function startPage() {
     page.canvas.addEventListener('mouseleave', function () {
         page.tip.hidden = true;
     });
-    describeCursor(page);
+    newCursorCell(page, false);
     page.form.hidden = false;
 }
 
@@ -157,13 +167,11 @@ function press(page, handler, whatChanged) {
         return;
     handler();
     paint(page);
-    var said = text(_Words(whatChanged));
-    if (hasCursorFocus(page)) {
-        said += '. ' + text(_CursorText());
-        describeCursor(page);
-        showCursorTip(page);
-    }
-    announce(page, said);
+    announce(page, text(_Words(whatChanged)));
+    // The cursor's dot, if it has the focus, is said as a new cell taking
+    // it, as after a move.
+    if (hasCursorFocus(page))
+        focusCursor(page);
 }
 
 function announce(page, words) {
@@ -190,10 +198,7 @@ function paneKey(page, event) {
 function takeFocus(page) {
     var focused = document.activeElement;
     page.focusReturn = page.buttons.indexOf(focused) >= 0 ? focused : null;
-    page.cell.focus();
-    // Not left to the focus event, which a browser whose window lacks the
-    // system's focus (a headless one) never sends.
-    cursorChanged(page);
+    focusCursor(page);
 }
 
 function giveFocusBack(page) {
@@ -212,19 +217,20 @@ function cursorKey(page, event) {
     if (!(event.key in moves) || event.altKey || event.metaKey)
         return;
     event.preventDefault();
-    if (_MoveCursor(moves[event.key])) {
-        cursorChanged(page);
-        // Screen readers speak a cell as the focus comes to it; Orca says
-        // nothing when the focused cell's text and place change, and a new
-        // cell each move races its removal of the old one: the live region
-        // says the dot.
-        announce(page, page.cell.textContent);
-    } else
+    if (_MoveCursor(moves[event.key]))
+        focusCursor(page);
+    else
         showCursorTip(page);
 }
 
-function cursorChanged(page) {
-    describeCursor(page);
+function focusCursor(page) {
+    newCursorCell(page, true);
+    // Not left to the focus event, which a browser whose window lacks the
+    // system's focus (a headless one) never sends.
+    cursorShown(page);
+}
+
+function cursorShown(page) {
     placeCursorCell(page);
     paint(page);
     showCursorTip(page);
@@ -232,10 +238,39 @@ function cursorChanged(page) {
 
 // The grid's one row and one cell stand for the cursor's dot: a screen
 // reader meets 64 rows and 128 columns but the page keeps two elements.
-function describeCursor(page) {
+// Screen readers speak a cell as the focus comes to it, but keep what they
+// learnt of an element: Orca 48 speaks a change of the focused cell's
+// name with the text it read of it up to two seconds before, and both
+// Orcas say the row and column they read of a cell that had the focus
+// before (Orca 48 keeps them for a minute). So every dot the cursor
+// reaches is a row and cell of their own, named (by aria-label: Orca keeps
+// no text of a cell with none) and placed before they join the grid and
+// take the focus; the old ones leave once the focus has gone.
+function newCursorCell(page, focus) {
+    var old = page.row;
+    if (old) {
+        old.removeAttribute('id');
+        page.cell.removeAttribute('id');
+    }
+    page.row = document.createElement('div');
+    page.row.id = 'cursorRow';
+    page.row.className = 'cursorRow';
+    page.row.setAttribute('role', 'row');
     page.row.setAttribute('aria-rowindex', String(_CursorRow() + 1));
+    page.cell = document.createElement('div');
+    page.cell.id = 'cursorDot';
+    page.cell.className = 'cursorDot';
+    page.cell.setAttribute('role', 'gridcell');
+    page.cell.tabIndex = -1;
     page.cell.setAttribute('aria-colindex', String(_CursorColumn() + 1));
-    page.cell.textContent = text(_CursorText());
+    page.cell.setAttribute('aria-label', text(_CursorText()));
+    page.row.appendChild(page.cell);
+    placeCursorCell(page);
+    page.imgIm.appendChild(page.row);
+    if (focus)
+        page.cell.focus();
+    if (old)
+        old.remove();
 }
 
 // Over the cursor's dot, so that a magnifier following the focus shows it.

@@ -241,7 +241,7 @@ def main():
                 browser.key(key, control=control)
             state = browser.evaluate(
                 "(() => { const c = document.getElementById('cursorDot');"
-                " return [c.textContent, c.getAttribute('aria-colindex'),"
+                " return [c.getAttribute('aria-label'), c.getAttribute('aria-colindex'),"
                 " document.getElementById('cursorRow').getAttribute('aria-rowindex'),"
                 " document.getElementById('tip').hidden ? '' : document.getElementById('tip').textContent]; })()")
             expected = [cursor_text(cells[(cx, cy)], cx, cy), str(cx + 1), str(cy + 1),
