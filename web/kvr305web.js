@@ -36,8 +36,10 @@ function startPage() {
         // newCursorCell().
         row: null,
         cell: null,
+        previousRow: null,
         tip: document.getElementById('tip'),
-        announcement: document.getElementById('announcement'),
+        announcements: document.querySelectorAll('.announcement'),
+        announced: 0,
         buttons: [],
         focusReturn: null,
         ended: false,
@@ -175,11 +177,13 @@ function press(page, handler, whatChanged) {
 }
 
 function announce(page, words) {
-    // A live region speaks a change of its text: the same words twice in a
-    // row are changed twice.
-    if (page.announcement.textContent === words)
-        page.announcement.textContent = '';
-    page.announcement.textContent = words;
+    // A live region speaks a change of its text, and the browser sees only
+    // the text a script leaves: two regions take turns, the one that spoke
+    // last emptied, so the same words twice are spoken twice.
+    var last = page.announcements[page.announced];
+    page.announced = 1 - page.announced;
+    page.announcements[page.announced].textContent = words;
+    last.textContent = '';
 }
 
 // F6 and Shift+F6 take the keyboard into the picture and out, as the
@@ -245,7 +249,9 @@ function cursorShown(page) {
 // before (Orca 48 keeps them for a minute). So every dot the cursor
 // reaches is a row and cell of their own, named (by aria-label: Orca keeps
 // no text of a cell with none) and placed before they join the grid and
-// take the focus; the old ones leave once the focus has gone.
+// take the focus. The row before stays until the next move: removed as
+// the focus leaves it, it raced Orca 43's handling of the focus and the
+// move was now spoken, now not (or as "blank").
 function newCursorCell(page, focus) {
     var old = page.row;
     if (old) {
@@ -269,8 +275,9 @@ function newCursorCell(page, focus) {
     page.imgIm.appendChild(page.row);
     if (focus)
         page.cell.focus();
-    if (old)
-        old.remove();
+    if (page.previousRow)
+        page.previousRow.remove();
+    page.previousRow = old;
 }
 
 // Over the cursor's dot, so that a magnifier following the focus shows it.

@@ -215,7 +215,7 @@ def main():
         # A click on Button2, then Space on it: two red steps.
         browser.click(*centre("Button2"))
         check_picture(result, browser, browser.screenshot(), colours[1], label + ", Button2 clicked")
-        announced = browser.evaluate("document.getElementById('announcement').textContent")
+        announced = browser.evaluate("Array.from(document.querySelectorAll('.announcement'), a => a.textContent).join('')")
         result.check(announced == "Red raised by 5", "announced %r" % announced)
         if browser.evaluate("document.hasFocus()"):
             browser.key(" ")
