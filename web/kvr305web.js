@@ -268,6 +268,10 @@ function newCursorCell(page, focus) {
     page.cell.className = 'cursorDot';
     page.cell.setAttribute('role', 'gridcell');
     page.cell.tabIndex = -1;
+    // The cell's own row index too: Orca 43 otherwise asks its row, which
+    // it may not have yet, fails to say the cell at all and says nothing;
+    // Orca 48 then said the row of another cell.
+    page.cell.setAttribute('aria-rowindex', String(_CursorRow() + 1));
     page.cell.setAttribute('aria-colindex', String(_CursorColumn() + 1));
     page.cell.setAttribute('aria-label', text(_CursorText()));
     page.row.appendChild(page.cell);
