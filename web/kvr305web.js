@@ -202,7 +202,7 @@ function paneKey(page, event) {
 function takeFocus(page) {
     var focused = document.activeElement;
     page.focusReturn = page.buttons.indexOf(focused) >= 0 ? focused : null;
-    focusCursor(page);
+    focusCursor(page, true);
 }
 
 function giveFocusBack(page) {
@@ -227,8 +227,8 @@ function cursorKey(page, event) {
         showCursorTip(page);
 }
 
-function focusCursor(page) {
-    newCursorCell(page, true);
+function focusCursor(page, entering) {
+    newCursorCell(page, true, entering);
     // Not left to the focus event, which a browser whose window lacks the
     // system's focus (a headless one) never sends.
     cursorShown(page);
@@ -244,15 +244,23 @@ function cursorShown(page) {
 // reader meets 64 rows and 128 columns but the page keeps two elements.
 // Screen readers speak a cell as the focus comes to it, but keep what they
 // learnt of an element: Orca 48 speaks a change of the focused cell's
-// name with the text it read of it up to two seconds before, and both
-// Orcas say the row and column they read of a cell that had the focus
-// before (Orca 48 keeps them for a minute). So every dot the cursor
-// reaches is a row and cell of their own, named (by aria-label: Orca keeps
-// no text of a cell with none) and placed before they join the grid and
-// take the focus. The row before stays until the next move: removed as
-// the focus leaves it, it raced Orca 43's handling of the focus and the
-// move was now spoken, now not (or as "blank").
-function newCursorCell(page, focus) {
+// name with the text it read of it up to two seconds before, and says the
+// row and column it read of a cell that had the focus before (for a
+// minute). So every dot the cursor reaches is a row and cell of their own,
+// named (by aria-label: Orca keeps no text of a cell with none) and placed
+// before they join the grid and take the focus. The row before stays until
+// the next move: removed as the focus left it, it raced Orca 43's handling
+// of the focus and the move was now spoken, now not.
+//
+// The cell's name is the dot's colour; its place is the text of its
+// column and row indices (aria-colindextext, aria-rowindextext), which
+// Orca, moving in a grid, says after the name instead of its own numbers,
+// the two joined as they stand: Orca 43 finds no numbers for a cell whose
+// row and column indices it reads and fails on them, silent (and Chromium
+// leaves out an index that its place in the grid already gives). Coming
+// into the grid Orca says no index text, so the cell that enters it is
+// described by its place.
+function newCursorCell(page, focus, entering) {
     var old = page.row;
     if (old) {
         old.removeAttribute('id');
@@ -273,10 +281,18 @@ function newCursorCell(page, focus) {
     // Orca 48 then said the row of another cell.
     page.cell.setAttribute('aria-rowindex', String(_CursorRow() + 1));
     page.cell.setAttribute('aria-colindex', String(_CursorColumn() + 1));
-    page.cell.setAttribute('aria-label', text(_CursorText()));
+    page.cell.setAttribute('aria-label', text(_CursorColour()));
+    var place = text(_CursorPlace());
+    var column = text(_CursorColumnText());
+    page.cell.setAttribute('aria-colindextext', column);
+    page.cell.setAttribute('aria-rowindextext', place.slice(column.length));
+    if (entering)
+        page.cell.setAttribute('aria-description', place);
     page.row.appendChild(page.cell);
     placeCursorCell(page);
-    page.imgIm.appendChild(page.row);
+    // First in the grid: after a row of the same index Chromium would give
+    // it the next one.
+    page.imgIm.insertBefore(page.row, old);
     if (focus)
         page.cell.focus();
     if (page.previousRow)
