@@ -240,8 +240,8 @@ function cursorShown(page) {
     showCursorTip(page);
 }
 
-// The grid's one row and one cell stand for the cursor's dot: a screen
-// reader meets 64 rows and 128 columns but the page keeps two elements.
+// The grid's row and cell stand for the cursor's dot: a screen reader
+// meets 64 rows and 128 columns but the page keeps two of each at most.
 // Screen readers speak a cell as the focus comes to it, but keep what they
 // learnt of an element: Orca 48 speaks a change of the focused cell's
 // name with the text it read of it up to two seconds before, and says the
@@ -255,9 +255,11 @@ function cursorShown(page) {
 // The cell's name is the dot's colour; its place is the text of its
 // column and row indices (aria-colindextext, aria-rowindextext), which
 // Orca, moving in a grid, says after the name instead of its own numbers,
-// the two joined as they stand: Orca 43 finds no numbers for a cell whose
-// row and column indices it reads and fails on them, silent (and Chromium
-// leaves out an index that its place in the grid already gives). Coming
+// the two joined with nothing between (so the row's text starts with the
+// comma). Orca 43 finds no numbers for a cell whose row and column indices
+// it reads, and numbers for one where Chromium left an index out (as it
+// does where the cell's place in the grid already gives it); going from
+// one kind to the other its speech fails and the move is silent. Coming
 // into the grid Orca says no index text, so the cell that enters it is
 // described by its place.
 function newCursorCell(page, focus, entering) {
@@ -276,9 +278,8 @@ function newCursorCell(page, focus, entering) {
     page.cell.className = 'cursorDot';
     page.cell.setAttribute('role', 'gridcell');
     page.cell.tabIndex = -1;
-    // The cell's own row index too: Orca 43 otherwise asks its row, which
-    // it may not have yet, fails to say the cell at all and says nothing;
-    // Orca 48 then said the row of another cell.
+    // The cell's own row index too: a screen reader that finds both on the
+    // cell looks no further, for a row it may not have met yet.
     page.cell.setAttribute('aria-rowindex', String(_CursorRow() + 1));
     page.cell.setAttribute('aria-colindex', String(_CursorColumn() + 1));
     page.cell.setAttribute('aria-label', text(_CursorColour()));
