@@ -169,11 +169,21 @@ int EMSCRIPTEN_KEEPALIVE CursorRow()
     return KVR305f1.cursor.Row();
 }
 
-const char *EMSCRIPTEN_KEEPALIVE CursorText()
+// The cursor's dot in parts: its colour, its place, and the column's part
+// of the place.
+const char *EMSCRIPTEN_KEEPALIVE CursorColour()
 {
-    const int cx = KVR305f1.cursor.Column();
-    const int cy = KVR305f1.cursor.Row();
-    return Handed(DotCursorText(cx, cy, KVR305f1.clCellColor.CellColor(cx, cy)));
+    return Handed(DotColorText(KVR305f1.clCellColor.CellColor(KVR305f1.cursor.Column(), KVR305f1.cursor.Row())));
+}
+
+const char *EMSCRIPTEN_KEEPALIVE CursorPlace()
+{
+    return Handed(DotPlaceText(KVR305f1.cursor.Column(), KVR305f1.cursor.Row()));
+}
+
+const char *EMSCRIPTEN_KEEPALIVE CursorColumnText()
+{
+    return Handed(ColumnText(KVR305f1.cursor.Column()));
 }
 
 const char *EMSCRIPTEN_KEEPALIVE CursorTip()

@@ -32,10 +32,14 @@ function startPage() {
         form: document.getElementById('KVR305f1'),
         imgIm: document.getElementById('imgIm'),
         canvas: document.getElementById('picture'),
-        row: document.getElementById('cursorRow'),
-        cell: document.getElementById('cursorDot'),
+        // The row and cell that stand for the cursor's dot: see
+        // newCursorCell().
+        row: null,
+        cell: null,
+        previousRow: null,
         tip: document.getElementById('tip'),
-        announcement: document.getElementById('announcement'),
+        announcements: document.querySelectorAll('.announcement'),
+        announced: 0,
         buttons: [],
         focusReturn: null,
         ended: false,
@@ -71,13 +75,21 @@ function startPage() {
     document.addEventListener('keydown', function (event) {
         paneKey(page, event);
     }, true);
-    page.cell.addEventListener('keydown', function (event) {
-        cursorKey(page, event);
+    // The cursor's cell is a new element after every move: its events are
+    // heard where it lives.
+    page.imgIm.addEventListener('keydown', function (event) {
+        if (event.target === page.cell)
+            cursorKey(page, event);
     });
-    page.cell.addEventListener('focus', function () {
-        cursorChanged(page);
+    page.imgIm.addEventListener('focusin', function (event) {
+        if (event.target === page.cell)
+            cursorShown(page);
     });
-    page.cell.addEventListener('blur', function () {
+    page.imgIm.addEventListener('focusout', function (event) {
+        // From one cursor cell to the next the keyboard stays in the picture.
+        var next = event.relatedTarget;
+        if (next && next.classList.contains('cursorDot'))
+            return;
         page.tip.hidden = true;
         paint(page);
     });
@@ -87,7 +99,7 @@ function startPage() {
     page.canvas.addEventListener('mouseleave', function () {
         page.tip.hidden = true;
     });
-    describeCursor(page);
+    newCursorCell(page, false);
     page.form.hidden = false;
 }
 
@@ -157,21 +169,21 @@ function press(page, handler, whatChanged) {
         return;
     handler();
     paint(page);
-    var said = text(_Words(whatChanged));
-    if (hasCursorFocus(page)) {
-        said += '. ' + text(_CursorText());
-        describeCursor(page);
-        showCursorTip(page);
-    }
-    announce(page, said);
+    announce(page, text(_Words(whatChanged)));
+    // The cursor's dot, if it has the focus, is said as a new cell taking
+    // it, as after a move.
+    if (hasCursorFocus(page))
+        focusCursor(page);
 }
 
 function announce(page, words) {
-    // A live region speaks a change of its text: the same words twice in a
-    // row are changed twice.
-    if (page.announcement.textContent === words)
-        page.announcement.textContent = '';
-    page.announcement.textContent = words;
+    // A live region speaks a change of its text, and the browser sees only
+    // the text a script leaves: two regions take turns, the one that spoke
+    // last emptied, so the same words twice are spoken twice.
+    var last = page.announcements[page.announced];
+    page.announced = 1 - page.announced;
+    page.announcements[page.announced].textContent = words;
+    last.textContent = '';
 }
 
 // F6 and Shift+F6 take the keyboard into the picture and out, as the
@@ -190,10 +202,7 @@ function paneKey(page, event) {
 function takeFocus(page) {
     var focused = document.activeElement;
     page.focusReturn = page.buttons.indexOf(focused) >= 0 ? focused : null;
-    page.cell.focus();
-    // Not left to the focus event, which a browser whose window lacks the
-    // system's focus (a headless one) never sends.
-    cursorChanged(page);
+    focusCursor(page, true);
 }
 
 function giveFocusBack(page) {
@@ -212,30 +221,84 @@ function cursorKey(page, event) {
     if (!(event.key in moves) || event.altKey || event.metaKey)
         return;
     event.preventDefault();
-    if (_MoveCursor(moves[event.key])) {
-        cursorChanged(page);
-        // Screen readers speak a cell as the focus comes to it; Orca says
-        // nothing when the focused cell's text and place change, and a new
-        // cell each move races its removal of the old one: the live region
-        // says the dot.
-        announce(page, page.cell.textContent);
-    } else
+    if (_MoveCursor(moves[event.key]))
+        focusCursor(page);
+    else
         showCursorTip(page);
 }
 
-function cursorChanged(page) {
-    describeCursor(page);
+function focusCursor(page, entering) {
+    newCursorCell(page, true, entering);
+    // Not left to the focus event, which a browser whose window lacks the
+    // system's focus (a headless one) never sends.
+    cursorShown(page);
+}
+
+function cursorShown(page) {
     placeCursorCell(page);
     paint(page);
     showCursorTip(page);
 }
 
-// The grid's one row and one cell stand for the cursor's dot: a screen
-// reader meets 64 rows and 128 columns but the page keeps two elements.
-function describeCursor(page) {
+// The grid's row and cell stand for the cursor's dot: a screen reader
+// meets 64 rows and 128 columns but the page keeps two of each at most.
+// Screen readers speak a cell as the focus comes to it, but keep what they
+// learnt of an element: Orca 48 speaks a change of the focused cell's
+// name with the text it read of it up to two seconds before, and says the
+// row and column it read of a cell that had the focus before (for a
+// minute). So every dot the cursor reaches is a row and cell of their own,
+// named (by aria-label: Orca keeps no text of a cell with none) and placed
+// before they join the grid and take the focus. The row before stays until
+// the next move: removed as the focus left it, it raced Orca 43's handling
+// of the focus and the move was now spoken, now not.
+//
+// The cell's name is the dot's colour; its place is the text of its
+// column and row indices (aria-colindextext, aria-rowindextext), which
+// Orca, moving in a grid, says after the name instead of its own numbers,
+// the two joined with nothing between (so the row's text starts with the
+// comma). Orca 43 finds no numbers for a cell whose row and column indices
+// it reads, and numbers for one where Chromium left an index out (as it
+// does where the cell's place in the grid already gives it); going from
+// one kind to the other its speech fails and the move is silent. Coming
+// into the grid Orca says no index text, so the cell that enters it is
+// described by its place.
+function newCursorCell(page, focus, entering) {
+    var old = page.row;
+    if (old) {
+        old.removeAttribute('id');
+        page.cell.removeAttribute('id');
+    }
+    page.row = document.createElement('div');
+    page.row.id = 'cursorRow';
+    page.row.className = 'cursorRow';
+    page.row.setAttribute('role', 'row');
     page.row.setAttribute('aria-rowindex', String(_CursorRow() + 1));
+    page.cell = document.createElement('div');
+    page.cell.id = 'cursorDot';
+    page.cell.className = 'cursorDot';
+    page.cell.setAttribute('role', 'gridcell');
+    page.cell.tabIndex = -1;
+    // The cell's own row index too: a screen reader that finds both on the
+    // cell looks no further, for a row it may not have met yet.
+    page.cell.setAttribute('aria-rowindex', String(_CursorRow() + 1));
     page.cell.setAttribute('aria-colindex', String(_CursorColumn() + 1));
-    page.cell.textContent = text(_CursorText());
+    page.cell.setAttribute('aria-label', text(_CursorColour()));
+    var place = text(_CursorPlace());
+    var column = text(_CursorColumnText());
+    page.cell.setAttribute('aria-colindextext', column);
+    page.cell.setAttribute('aria-rowindextext', place.slice(column.length));
+    if (entering)
+        page.cell.setAttribute('aria-description', place);
+    page.row.appendChild(page.cell);
+    placeCursorCell(page);
+    // First in the grid: after a row of the same index Chromium would give
+    // it the next one.
+    page.imgIm.insertBefore(page.row, old);
+    if (focus)
+        page.cell.focus();
+    if (page.previousRow)
+        page.previousRow.remove();
+    page.previousRow = old;
 }
 
 // Over the cursor's dot, so that a magnifier following the focus shows it.

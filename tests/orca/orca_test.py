@@ -242,13 +242,22 @@ def page_steps(speech, key, dot, reference, environment, program, orca_major, st
 
     def move(name, presses, column, row):
         """A move of the cursor: the dot it reaches is said, and no other
-        (a stale name said first would tell the user the wrong dot)."""
+        (a stale name said first would tell the user the wrong dot); its
+        colour and place once each, and no row or column of Orca's own
+        counting (which is one more than the dots' and was said of another
+        cell) beside them."""
         what = "the cursor moves to (%d, %d)" % (column, row)
         mark = speech.mark()
         key(name, dot(presses, column, row), what)
-        named = set(re.findall(r"[Cc]olumn (\d+), row (\d+)", speech.said(mark)))
+        said = speech.said(mark)
+        named = set(re.findall(r"[Cc]olumn (\d+), row (\d+)", said))
         others = sorted(named - {(str(column), str(row))})
         check(not others, "%s: no other dot said%s" % (what, ", but Orca names %s" % others if others else ""))
+        times = (said.count("Red %d, green %d, blue %d" % reference[presses, column, row]),
+                 len(re.findall(r"[Cc]olumn %d, row %d\b" % (column, row), said)))
+        stray = re.findall(r"\b(?:[Rr]ow|[Cc]olumn) \d+", re.sub(r"[Cc]olumn \d+, row \d+", "", said))
+        check(times == (1, 1) and not stray, "%s: its colour and place said once each (%d, %d times)%s"
+              % (what, times[0], times[1], ", and Orca's own %s" % stray if stray else ""))
 
     # A page opens with nothing focused: the first Tab reaches Button1.
     speech.quiet()

@@ -156,10 +156,6 @@ def focused(browser):
     return browser.evaluate("document.activeElement ? document.activeElement.id : ''")
 
 
-def cursor_text(colour, cx, cy):
-    return "Red %d, green %d, blue %d, column %d, row %d" % (colour + (cx, cy))
-
-
 def ring_shown(shot, lattice, cx, cy):
     """Whether the lines around dot (cx, cy) are drawn over in black."""
     (x0, y0), pitch, dot = lattice
@@ -215,7 +211,7 @@ def main():
         # A click on Button2, then Space on it: two red steps.
         browser.click(*centre("Button2"))
         check_picture(result, browser, browser.screenshot(), colours[1], label + ", Button2 clicked")
-        announced = browser.evaluate("document.getElementById('announcement').textContent")
+        announced = browser.evaluate("Array.from(document.querySelectorAll('.announcement'), a => a.textContent).join('')")
         result.check(announced == "Red raised by 5", "announced %r" % announced)
         if browser.evaluate("document.hasFocus()"):
             browser.key(" ")
@@ -241,10 +237,14 @@ def main():
                 browser.key(key, control=control)
             state = browser.evaluate(
                 "(() => { const c = document.getElementById('cursorDot');"
-                " return [c.textContent, c.getAttribute('aria-colindex'),"
-                " document.getElementById('cursorRow').getAttribute('aria-rowindex'),"
+                " return [c.getAttribute('aria-label'), c.getAttribute('aria-colindextext')"
+                " + c.getAttribute('aria-rowindextext'), c.getAttribute('aria-colindex'), c.getAttribute('aria-rowindex'),"
+                " document.getElementById('cursorRow').getAttribute('aria-rowindex'), c.getAttribute('aria-description'),"
                 " document.getElementById('tip').hidden ? '' : document.getElementById('tip').textContent]; })()")
-            expected = [cursor_text(cells[(cx, cy)], cx, cy), str(cx + 1), str(cy + 1),
+            # The cell that enters the grid is described by its place, the
+            # ones the cursor moves to are not.
+            expected = ["Red %d, green %d, blue %d" % cells[(cx, cy)], "Column %d, row %d" % (cx, cy), str(cx + 1),
+                        str(cy + 1), str(cy + 1), None if key else "Column %d, row %d" % (cx, cy),
                         "Column %d, row %d\nRed %d, green %d, blue %d" % ((cx, cy) + cells[(cx, cy)])]
             result.check(state == expected, "after %s: %s, not %s" % (key, state, expected))
             if lattice and key in (None, "ArrowRight", "ArrowDown") and (cx, cy) != previous:
@@ -323,9 +323,12 @@ def check_accessibility(result, browser, cells):
     result.check(value(grid, "description") == "A 128 \u00d7 64 colour dot-matrix display",
                  "the grid's description %r" % value(grid, "description"))
     cells_in_tree = [n for n in nodes if value(n, "role") == "gridcell"]
-    result.check(len(cells_in_tree) == 1, "one cell stands for the cursor's dot, not %d" % len(cells_in_tree))
+    # The cursor's cell, first, and the one it had before, which stays
+    # until the next move.
+    result.check(1 <= len(cells_in_tree) <= 2, "one cell stands for the cursor's dot, one for the dot before, not %d"
+                 % len(cells_in_tree))
     if cells_in_tree:
-        result.check(value(cells_in_tree[0], "name") == cursor_text(cells[(0, 1)], 0, 1),
+        result.check(value(cells_in_tree[0], "name") == "Red %d, green %d, blue %d" % cells[(0, 1)],
                      "the cell's name %r" % value(cells_in_tree[0], "name"))
     counts = browser.evaluate("(() => { const g = document.getElementById('imgIm');"
                               " return [g.getAttribute('aria-rowcount'), g.getAttribute('aria-colcount')]; })()")
