@@ -29,8 +29,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 20
-# What the user waits for after a key, at most, before the review speaks.
-FLAT_REVIEW_SECONDS = 2.0
+# What a flat review of a line may cost in calls to the program: Orca
+# reads every object of the window for it, and a table that offered its
+# 8,192 cells among its children made the review take 6-9 s. Measured
+# 1,011 on Orca 43 for the line with the buttons.
+MOST_CALLS_FLAT_REVIEW = 3000
 # What a held cursor key may cost in calls to the program for each repeat:
 # beyond some 20 it outruns a screen reader on a modest machine. Measured
 # 13-19 on Orca 43 (two dots spoken a hold, each some 575 calls, over some
@@ -155,11 +158,11 @@ class AtspiCalls:
         while os.path.getsize(self.path) == 0 and time.monotonic() < deadline:
             time.sleep(0.05)
 
-    def stop(self, until=float("inf")):
+    def stop(self, until=float("inf"), per_key=True):
         """The cursor keys the program reported pressed (each a move, or a
-        move held back), the calls to the program for each, the most asked
-        members, and the focus events the program sent before that time
-        (seconds since the epoch)."""
+        move held back), the calls to the program for each (or in all), the
+        most asked members, and the focus events the program sent before
+        that time (seconds since the epoch)."""
         self.monitor.terminate()
         self.monitor.wait()
         calls, keys, members, focus_events = 0, 0, {}, 0
@@ -188,6 +191,8 @@ class AtspiCalls:
                         name = "%s.%s" % member.groups()
                         members[name] = members.get(name, 0) + 1
         busiest = ", ".join("%s %d" % item for item in sorted(members.items(), key=lambda item: -item[1])[:6])
+        if not per_key:
+            return keys, calls, busiest, focus_events
         return keys, calls / keys if keys else float("inf"), busiest, focus_events
 
 
@@ -652,16 +657,21 @@ def main():
         # Flat review: the line with the focus, then the picture's last row,
         # each within the time a user waits; its click on the row takes the
         # keyboard into the picture, on that row.
+        # What the program decides is what Orca must ask of it for a
+        # review, not the time it takes on a machine that may be busy.
         for name, expected in [("KP_Up", "Button1 Button2 Quit"), ("KP_Home", "Row 63, columns 0 to 127")]:
             mark = speech.mark()
+            calls = AtspiCalls(os.path.join(kept, "review-" + name) if kept else scratch)
             typed = time.monotonic()
             subprocess.run(["xdotool", "key", name], check=True)
             heard = speech.wait_for(re.escape(expected), mark, seconds=60)
             waited = heard["time"] - typed if heard else None
             speech.quiet(0.5)
-            check(heard is not None and waited < FLAT_REVIEW_SECONDS,
-                  "flat review (%s) says %r after %s s" % (name, speech.said(mark),
-                                                           "%.2f" % waited if waited is not None else "more than 60"))
+            _, asked, busiest, _ = calls.stop(until=time.time(), per_key=False)
+            check(heard is not None and asked <= MOST_CALLS_FLAT_REVIEW,
+                  "flat review (%s) says %r after %s s, with %d calls to the program, at most %d (most asked: %s)"
+                  % (name, speech.said(mark), "%.2f" % waited if waited is not None else "more than 60", asked,
+                     MOST_CALLS_FLAT_REVIEW, busiest))
         # Its click is a click of the mouse: Orca may take the dot for the
         # focus without a word, as above.
         mark = speech.mark()
