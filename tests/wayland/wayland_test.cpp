@@ -6,7 +6,9 @@
 // grim and a virtual keyboard (wtype); GNOME Shell over D-Bus, through
 // mutter's display configuration and remote desktop and the shell's
 // screenshots and window list; KWin through kscreen-doctor, its screenshot
-// interface and its fake input.
+// interface and its fake input; weston, whose XWayland the program is a
+// client of as it is where Qt's Wayland plugin is missing, through the X
+// server its window is on.
 //
 // On Wayland the compositor places the window, so the picture is looked for
 // on the whole output, by its start-up colours.
@@ -90,6 +92,16 @@ public:
     // The whole output in device pixels.
     virtual QImage Screen() = 0;
     virtual bool Type(const QStringList &keys) = 0;
+    // Why the compositor cannot be set to SCALE in this run, or nothing.
+    virtual QString NoSuchScale(double) const { return {}; }
+    // Qt's platform for the program: a native client, or an X one.
+    virtual QString Platform() const { return QStringLiteral("wayland"); }
+    // The program's command, around its path: where the compositor lets
+    // only its own user's clients in, as that user.
+    virtual QStringList Command(const QString &program) const { return {program}; }
+    // Where the program's window lies off the screen, or nothing. A native
+    // client's window is placed by the compositor alone.
+    virtual QString WindowOffScreen() const { return {}; }
 
 protected:
     static QString PackageVersion(const QString &package)
@@ -375,6 +387,106 @@ public:
     }
 };
 
+class Weston : public Compositor
+{
+public:
+    QString Version() const override { return PackageVersion(QStringLiteral("weston")); }
+    QString NoSuchScale(double wanted) const override
+    {
+        return wanted == scale ? QString()
+                               : QStringLiteral("weston scales an output by whole numbers only, fixed when it starts; "
+                                                "this run's is %1")
+                                     .arg(scale);
+    }
+    double SetScale(double wanted) override { return wanted == scale ? scale : 0; }
+    QImage Screen() override
+    {
+        // weston's window fills the X server's screen, in device pixels.
+        const auto png = Run(QStringLiteral("import"), {"-window", "root", "png:-"}, OnScreen());
+        return png ? QImage::fromData(*png, "PNG") : QImage();
+    }
+    bool Type(const QStringList &keys) override
+    {
+        // The X server's keyboard is weston's; its window takes the keys
+        // with the mouse over it, here on weston's panel, away from the
+        // program's window. Once: the mouse moving, even where it is,
+        // takes the tip away, as a user's hand on it would.
+        if (!mouseParked && !Run(QStringLiteral("xdotool"), {"mousemove", "960", "4"}, OnScreen()))
+            return false;
+        mouseParked = true;
+        for (const QString &key : keys) {
+            if (!Run(QStringLiteral("xdotool"), {"key", key}, OnScreen()))
+                return false;
+            QTest::qWait(200);
+        }
+        return true;
+    }
+    QString Platform() const override { return QStringLiteral("xcb"); }
+    QStringList Command(const QString &program) const override
+    {
+        const QString user = qEnvironmentVariable("KVR305_COMPOSITOR_USER");
+        return user.isEmpty() ? QStringList{program} : QStringList{"runuser", "-u", user, "--", program};
+    }
+    QString WindowOffScreen() const override
+    {
+        // As X has them, in the X screen's own pixels, which XWayland
+        // makes weston's logical ones: the program places its window there
+        // itself.
+        const auto screen = AsUser({"xdotool", "getdisplaygeometry"});
+        const auto windows = AsUser({"xdotool", "search", "--name", "^KVR305f1$", "getwindowgeometry", "--shell"});
+        if (!screen || !windows)
+            return QStringLiteral("X has no window KVR305f1");
+        const QStringList size = QString::fromUtf8(*screen).simplified().split(' ');
+        const QRect area(0, 0, size.value(0).toInt(), size.value(1).toInt());
+        QHash<QString, int> value;
+        for (const QString &line : QString::fromUtf8(*windows).split('\n'))
+            value.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        const QRect window(value.value("X"), value.value("Y"), value.value("WIDTH"), value.value("HEIGHT"));
+        // weston 10 takes the corner a window asks for as its frame's,
+        // which reaches past the window by its shadow and title: a window
+        // that fits the screen, at the corner that keeps it on it, ends
+        // off it by that much.
+        const bool westonPlaces = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\."))
+                                      .match(Version())
+                                      .captured(1)
+                                      .toInt()
+                                  < 11;
+        if (!window.isEmpty() && westonPlaces) {
+            if (!area.contains(window))
+                qInfo("only the compositor decides the window's place here: %s put it at (%d, %d) on a screen of "
+                      "%d x %d", qPrintable(Version()), window.x(), window.y(), area.width(), area.height());
+            return {};
+        }
+        if (window.isEmpty() || !area.contains(window))
+            return QStringLiteral("the window at (%1, %2) %3 x %4 on a screen of %5 x %6")
+                .arg(window.x())
+                .arg(window.y())
+                .arg(window.width())
+                .arg(window.height())
+                .arg(area.width())
+                .arg(area.height());
+        return {};
+    }
+
+private:
+    // On weston's XWayland, as a client of it.
+    std::optional<QByteArray> AsUser(const QStringList &command) const
+    {
+        QStringList arguments = Command(command.front()) + command.mid(1);
+        const QString program = arguments.takeFirst();
+        return Run(program, arguments);
+    }
+    static QProcessEnvironment OnScreen()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("KVR305_SCREEN_DISPLAY"));
+        return environment;
+    }
+
+    double scale = qEnvironmentVariable("KVR305_WESTON_SCALE", QStringLiteral("1")).toDouble();
+    bool mouseParked = false;
+};
+
 std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 {
     if (name == QLatin1String("sway"))
@@ -383,6 +495,8 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
         return std::make_unique<Gnome>();
     if (name == QLatin1String("kwin"))
         return std::make_unique<Kwin>();
+    if (name == QLatin1String("weston"))
+        return std::make_unique<Weston>();
     return nullptr;
 }
 
@@ -396,6 +510,12 @@ QString OnlyCompositorDecides(const QString &name, const QString &version, doubl
     const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
     const int major = numbers.captured(1).toInt();
     const int minor = numbers.captured(2).toInt();
+    // X tells its clients no scale: XWayland's windows are drawn at 1.
+    if (name == QLatin1String("weston") && scale != 1)
+        return QStringLiteral("weston %1.%2 scales its XWayland's windows by %3 itself, filtering them")
+            .arg(major)
+            .arg(minor)
+            .arg(scale);
     if (name == QLatin1String("sway") && major == 1 && minor < 8 && fractional)
         return QStringLiteral("sway %1.%2 offers no fractional scale to clients: Qt draws at 2 and sway samples "
                               "the buffer down").arg(major).arg(minor);
@@ -575,12 +695,14 @@ void WaylandTest::cleanup()
 void WaylandTest::Start()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), compositor->Platform());
     // The scale is the compositor's to tell, as on a desktop.
     environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setProgram(ProgramUnderTest());
+    QStringList command = compositor->Command(ProgramUnderTest());
+    program.setProgram(command.takeFirst());
+    program.setArguments(command);
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 }
@@ -600,6 +722,9 @@ void WaylandTest::atOutputScale_data()
 void WaylandTest::atOutputScale()
 {
     QFETCH(double, wanted);
+    const QString noSuchScale = compositor->NoSuchScale(wanted);
+    if (!noSuchScale.isEmpty())
+        QSKIP(qPrintable(noSuchScale));
     const double scale = compositor->SetScale(wanted);
     QVERIFY2(scale > 0, "the compositor took no such scale");
     Start();
@@ -654,6 +779,7 @@ void WaylandTest::atOutputScale()
         });
     };
     QCOMPARE(dotsShow(StartupCells()), QString());
+    QCOMPARE(Eventually([&] { return compositor->WindowOffScreen(); }), QString());
 
     // The focus starts on Button1; Tab takes it to Quit, then Button2.
     Type({"Tab", "Tab", "space"});
@@ -667,10 +793,26 @@ void WaylandTest::atOutputScale()
     const QPoint dot = origin + QPoint(qRound(1.5 * scale), qRound(1.5 * scale));
     const QString tip = Eventually([&]() -> QString {
         const QImage shown = compositor->Screen();
-        // On the line right of the dot, half-way down it.
-        const QPoint ring = origin + QPoint(qRound(3.3 * scale), qRound(1.5 * scale));
+        // On the line right of the dot, half-way down it; where the
+        // compositor filters, the line's darkest pixel across it.
+        QPoint ring = origin + QPoint(qRound(3.3 * scale), qRound(1.5 * scale));
+        if (!exact && !shown.isNull()) {
+            auto darkness = [&](QPoint at) {
+                const Rgb colour = ColorAt(shown, at.x(), at.y());
+                return reference::RedOf(colour) + reference::GreenOf(colour) + reference::BlueOf(colour);
+            };
+            for (int x = qRound(3 * scale) - 1; x <= qRound(4 * scale); ++x) {
+                const QPoint across = origin + QPoint(x, qRound(1.5 * scale));
+                if (shown.rect().contains(across) && darkness(across) < darkness(ring))
+                    ring = across;
+            }
+        }
         if (shown.isNull() || !Near(ColorAt(shown, ring.x(), ring.y()), Rgb{clCursorRing}, exact ? 0 : 100))
-            return QStringLiteral("no ring at the first dot");
+            return shown.isNull() ? QStringLiteral("no screen grab")
+                                  : QStringLiteral("no ring at the first dot: (%1, %2) is %3")
+                                        .arg(ring.x())
+                                        .arg(ring.y())
+                                        .arg(ColorAt(shown, ring.x(), ring.y()), 6, 16, QLatin1Char('0'));
         const QRect area = ToolTipArea(shown);
         if (area.isEmpty())
             return QStringLiteral("no tip");
