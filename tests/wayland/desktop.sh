@@ -191,6 +191,11 @@ weston)
     # the X server above; its output's scale is fixed at its start.
     scale=${KVR305_WESTON_SCALE:-1}
     export KVR305_SCREEN_DISPLAY=$DISPLAY
+    # As the test's own user, root too: its XWayland lets only that user's
+    # clients in, and the program, in root's home, may be out of another
+    # user's reach.
+    as_user=()
+    user=$(id -un)
     chown -R "${user:-$(id -un)}:" "$runtime"
     "${as_user[@]}" "${bare[@]}" DISPLAY="$DISPLAY" weston --backend=x11-backend.so --use-pixman \
         --width=$((1920 / scale)) --height=$((1200 / scale)) --scale="$scale" --xwayland --no-config \
@@ -198,7 +203,7 @@ weston)
     pids+=($!)
     wait_for "its XWayland's display" grep -q "xserver listening on display" "$log"
     xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
-    # XWayland lets only weston's user in; it starts at that first client.
+    # XWayland starts at its first client.
     wait_for "its XWayland" "${as_user[@]}" env DISPLAY="$xwayland" xdotool getdisplaygeometry
     socket_in_runtime wayland-kvr305
     ;;

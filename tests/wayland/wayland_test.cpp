@@ -414,6 +414,17 @@ public:
         if (!mouseParked && !Run(QStringLiteral("xdotool"), {"mousemove", "960", "4"}, OnScreen()))
             return false;
         mouseParked = true;
+        // weston activates a new window a while after showing it; keys
+        // before that reach a window that is not yet the active one.
+        const QString active = Eventually([this] {
+            const auto name = AsUser({"xdotool", "getactivewindow", "getwindowname"});
+            return name && name->trimmed() == "KVR305f1" ? QString()
+                                                        : QStringLiteral("weston has not activated the program's window");
+        });
+        if (!active.isEmpty()) {
+            qWarning("%s", qPrintable(active));
+            return false;
+        }
         for (const QString &key : keys) {
             if (!Run(QStringLiteral("xdotool"), {"key", key}, OnScreen()))
                 return false;
