@@ -453,21 +453,6 @@ public:
         for (const QString &line : QString::fromUtf8(*windows).split('\n'))
             value.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
         const QRect window(value.value("X"), value.value("Y"), value.value("WIDTH"), value.value("HEIGHT"));
-        // weston 10 takes the corner a window asks for as its frame's,
-        // which reaches past the window by its shadow and title: a window
-        // that fits the screen, at the corner that keeps it on it, ends
-        // off it by that much.
-        const bool westonPlaces = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\."))
-                                      .match(Version())
-                                      .captured(1)
-                                      .toInt()
-                                  < 11;
-        if (!window.isEmpty() && westonPlaces) {
-            if (!area.contains(window))
-                qInfo("only the compositor decides the window's place here: %s put it at (%d, %d) on a screen of "
-                      "%d x %d", qPrintable(Version()), window.x(), window.y(), area.width(), area.height());
-            return {};
-        }
         if (window.isEmpty() || !area.contains(window))
             return QStringLiteral("the window at (%1, %2) %3 x %4 on a screen of %5 x %6")
                 .arg(window.x())
