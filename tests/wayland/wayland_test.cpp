@@ -77,6 +77,13 @@ QString Eventually(const std::function<QString()> &check)
     return said;
 }
 
+// The major and minor numbers of a "package version" as Version() says it.
+std::pair<int, int> VersionNumbers(const QString &version)
+{
+    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
+    return {numbers.captured(1).toInt(), numbers.captured(2).toInt()};
+}
+
 // What the test needs of a compositor. A key is named as X names it (Tab,
 // space, F6, Escape), with modifiers before it and a + (ctrl+q).
 class Compositor
@@ -102,6 +109,11 @@ public:
     // Where the program's window lies off the screen, or nothing. A native
     // client's window is placed by the compositor alone.
     virtual QString WindowOffScreen() const { return {}; }
+    // Why the compositor may leave the program's tip window off its
+    // screen, or nothing; the tip is then looked for where the window
+    // system has it (TipWindow, in device pixels, empty where none shows).
+    virtual QString TipMayGoUnshown() const { return {}; }
+    virtual QRect TipWindow() const { return {}; }
 
 protected:
     static QString PackageVersion(const QString &package)
@@ -444,15 +456,11 @@ public:
         // makes weston's logical ones: the program places its window there
         // itself.
         const auto screen = AsUser({"xdotool", "getdisplaygeometry"});
-        const auto windows = AsUser({"xdotool", "search", "--name", "^KVR305f1$", "getwindowgeometry", "--shell"});
-        if (!screen || !windows)
-            return QStringLiteral("X has no window KVR305f1");
+        if (!screen)
+            return QStringLiteral("X tells no screen size");
         const QStringList size = QString::fromUtf8(*screen).simplified().split(' ');
         const QRect area(0, 0, size.value(0).toInt(), size.value(1).toInt());
-        QHash<QString, int> value;
-        for (const QString &line : QString::fromUtf8(*windows).split('\n'))
-            value.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        const QRect window(value.value("X"), value.value("Y"), value.value("WIDTH"), value.value("HEIGHT"));
+        const QRect window = XWindow({"--name", "^KVR305f1$"});
         if (window.isEmpty() || !area.contains(window))
             return QStringLiteral("the window at (%1, %2) %3 x %4 on a screen of %5 x %6")
                 .arg(window.x())
@@ -464,7 +472,44 @@ public:
         return {};
     }
 
+    QString TipMayGoUnshown() const override
+    {
+        // Seen on weston 10 in about one run in three, more often the
+        // busier the machine: X has the tip mapped where the program put
+        // it, weston's xwm has given it its surface, yet weston's scene
+        // graph holds its view at 0 x 0 on no output, with XWayland's
+        // buffer attached, until the tip goes; no frame callback comes, so
+        // no repaint of the program's reaches the screen either. weston 14
+        // showed every tip.
+        const int major = VersionNumbers(Version()).first;
+        return major >= 14 ? QString()
+                           : QStringLiteral("weston %1 can leave an XWayland tip window off its screen: the tip is "
+                                            "looked for where X has it")
+                                 .arg(major);
+    }
+    QRect TipWindow() const override
+    {
+        // The program's one window straight on X's root, in no frame of
+        // weston's: an override-redirect one, its tip. X's pixels are
+        // weston's logical ones.
+        const QRect tip = XWindow({"--maxdepth", "1", "--class", "^KVR305$"});
+        return QRect(tip.topLeft() * scale, tip.size() * scale);
+    }
+
 private:
+    // The visible X window xdotool's search finds by WHICH, as X has it,
+    // or none.
+    QRect XWindow(const QStringList &which) const
+    {
+        const auto windows =
+            AsUser(QStringList{"xdotool", "search", "--onlyvisible"} + which + QStringList{"getwindowgeometry", "--shell"});
+        if (!windows)
+            return {};
+        QHash<QString, int> value;
+        for (const QString &line : QString::fromUtf8(*windows).split('\n'))
+            value.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(value.value("X"), value.value("Y"), value.value("WIDTH"), value.value("HEIGHT"));
+    }
     // On weston's XWayland, as a client of it.
     std::optional<QByteArray> AsUser(const QStringList &command) const
     {
@@ -503,9 +548,7 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 QString OnlyCompositorDecides(const QString &name, const QString &version, double scale)
 {
     const bool fractional = std::abs(scale - std::round(scale)) > 1e-6;
-    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
-    const int major = numbers.captured(1).toInt();
-    const int minor = numbers.captured(2).toInt();
+    const auto [major, minor] = VersionNumbers(version);
     // X tells its clients no scale: XWayland's windows are drawn at 1.
     if (name == QLatin1String("weston") && scale != 1)
         return QStringLiteral("weston %1.%2 scales its XWayland's windows by %3 itself, filtering them")
@@ -787,6 +830,12 @@ void WaylandTest::atOutputScale()
     // first dot, and the tip shows beside it.
     Type({"F6"});
     const QPoint dot = origin + QPoint(qRound(1.5 * scale), qRound(1.5 * scale));
+    const QString tipMayGoUnshown = compositor->TipMayGoUnshown();
+    if (!tipMayGoUnshown.isEmpty())
+        qInfo("%s", qPrintable(tipMayGoUnshown));
+    const auto tipArea = [&](const QImage &shown) {
+        return tipMayGoUnshown.isEmpty() ? ToolTipArea(shown) : compositor->TipWindow();
+    };
     const QString tip = Eventually([&]() -> QString {
         const QImage shown = compositor->Screen();
         // On the line right of the dot, half-way down it; where the
@@ -809,7 +858,7 @@ void WaylandTest::atOutputScale()
                                         .arg(ring.x())
                                         .arg(ring.y())
                                         .arg(ColorAt(shown, ring.x(), ring.y()), 6, 16, QLatin1Char('0'));
-        const QRect area = ToolTipArea(shown);
+        const QRect area = tipArea(shown);
         if (area.isEmpty())
             return QStringLiteral("no tip");
         // Qt puts a tip a little below and to the right of its point, in
@@ -830,7 +879,7 @@ void WaylandTest::atOutputScale()
     QCOMPARE(Eventually([&]() -> QString {
                  const QImage shown = compositor->Screen();
                  return shown.isNull() ? QStringLiteral("no screen grab")
-                        : ToolTipArea(shown).isEmpty() ? QString()
+                        : tipArea(shown).isEmpty() ? QString()
                                                       : QStringLiteral("the tip stayed after Escape");
              }),
              QString());
