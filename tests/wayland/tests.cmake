@@ -45,7 +45,8 @@ if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
     target_include_directories(wayland_tests PRIVATE app)
     target_compile_definitions(wayland_tests PRIVATE KVR305_PATH="$<TARGET_FILE:KVR305>"
         FAKE_KEYS_PATH="${CMAKE_CURRENT_BINARY_DIR}/fake_keys")
-    target_link_libraries(wayland_tests PRIVATE picture_reference shell project_defaults Qt6::DBus Qt6::Gui Qt6::Test)
+    target_link_libraries(wayland_tests PRIVATE picture_reference shell project_defaults Qt6::DBus Qt6::Gui Qt6::Test
+        ${XCB_LIBRARY})
     add_dependencies(wayland_tests KVR305)
     if("kwin" IN_LIST compositors)
         # KWin's keys come through its own fake-input protocol, whose code

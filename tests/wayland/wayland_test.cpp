@@ -34,8 +34,11 @@
 #include <QVersionNumber>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -452,23 +455,40 @@ public:
     }
     QString WindowOffScreen() const override
     {
-        // As X has them, in the X screen's own pixels, which XWayland
-        // makes weston's logical ones: the program places its window there
-        // itself.
-        const auto screen = AsUser({"xdotool", "getdisplaygeometry"});
-        if (!screen)
-            return QStringLiteral("X tells no screen size");
-        const QStringList size = QString::fromUtf8(*screen).simplified().split(' ');
-        const QRect area(0, 0, size.value(0).toInt(), size.value(1).toInt());
-        const QRect window = XWindow({"--name", "^KVR305f1$"});
-        if (window.isEmpty() || !area.contains(window))
-            return QStringLiteral("the window at (%1, %2) %3 x %4 on a screen of %5 x %6")
-                .arg(window.x())
-                .arg(window.y())
-                .arg(window.width())
-                .arg(window.height())
-                .arg(area.width())
-                .arg(area.height());
+        // In the X screen's own pixels, which XWayland makes weston's
+        // logical ones.
+        const std::optional<XPlaces> places = WindowPlaces();
+        if (!places)
+            return QStringLiteral("X has no window KVR305f1, or weston no frame round it");
+        const auto text = [](const QRect &r) {
+            return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        // The program's part: the corner it asked for, with its own size.
+        if (!places->screen.contains(places->asked))
+            return QStringLiteral("the program asked for %1 on a screen of %2 x %3")
+                .arg(text(places->asked))
+                .arg(places->screen.width())
+                .arg(places->screen.height());
+        if (places->screen.contains(places->frame))
+            return {};
+        // weston's part. It puts the frame's visible corner where the
+        // program asked (10 and 14), and its frame's size is no window's
+        // to know in time: weston 10 tells none, weston 14 sets
+        // _NET_FRAME_EXTENTS only once the window is mapped and offers no
+        // _NET_REQUEST_FRAME_EXTENTS; neither moves a mapped window that
+        // asks to move.
+        const int major = VersionNumbers(Version()).first;
+        if (major > 14)
+            return QStringLiteral("weston %1's frame at %2 on a screen of %3 x %4")
+                .arg(major)
+                .arg(text(places->frame))
+                .arg(places->screen.width())
+                .arg(places->screen.height());
+        if (!frameSaid)
+            qInfo("weston %d's frame, its shadow included, at %s reaches past the screen of %d x %d: weston tells "
+                  "the program no frame size before it maps the window, and moves no mapped window",
+                  major, qPrintable(text(places->frame)), places->screen.width(), places->screen.height());
+        frameSaid = true;
         return {};
     }
 
@@ -497,6 +517,49 @@ public:
     }
 
 private:
+    struct XPlaces
+    {
+        QRect screen;
+        // Where the program asked its window to be, at its own size.
+        QRect asked;
+        // weston's frame round it.
+        QRect frame;
+    };
+    // From weston's XWayland itself: xdotool adds a window's place in its
+    // frame twice over.
+    std::optional<XPlaces> WindowPlaces() const
+    {
+        const auto found = AsUser({"xdotool", "search", "--name", "^KVR305f1$"});
+        const xcb_window_t window = found ? QString::fromUtf8(*found).section('\n', 0, 0).toUInt() : 0;
+        if (!window)
+            return std::nullopt;
+        xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+        std::optional<XPlaces> places;
+        if (!xcb_connection_has_error(x)) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+            // WM_NORMAL_HINTS: flags, then the corner Qt asks for.
+            const auto hints = Reply(xcb_get_property_reply(
+                x, xcb_get_property(x, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 3), nullptr));
+            const auto own = Reply(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+            const auto tree = Reply(xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr));
+            const auto frame = Reply(tree && tree->parent != tree->root
+                                         ? xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr)
+                                         : nullptr);
+            if (screen && hints && xcb_get_property_value_length(hints.get()) == 12 && own && frame) {
+                const auto *hint = static_cast<const std::int32_t *>(xcb_get_property_value(hints.get()));
+                places = XPlaces{QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels),
+                                 QRect(hint[1], hint[2], own->width, own->height),
+                                 QRect(frame->x, frame->y, frame->width, frame->height)};
+            }
+        }
+        xcb_disconnect(x);
+        return places;
+    }
+    template <typename T>
+    static std::unique_ptr<T, decltype(&std::free)> Reply(T *reply)
+    {
+        return {reply, &std::free};
+    }
     // The visible X window xdotool's search finds by WHICH, as X has it,
     // or none.
     QRect XWindow(const QStringList &which) const
@@ -526,6 +589,7 @@ private:
 
     double scale = qEnvironmentVariable("KVR305_WESTON_SCALE", QStringLiteral("1")).toDouble();
     bool mouseParked = false;
+    mutable bool frameSaid = false;
 };
 
 std::unique_ptr<Compositor> CompositorNamed(const QString &name)
