@@ -464,6 +464,8 @@ public:
             return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         };
         // The program's part: the corner it asked for, with its own size.
+        if (!places->askedPlace)
+            return QStringLiteral("the program asked for no place");
         if (!places->screen.contains(places->asked))
             return QStringLiteral("the program asked for %1 on a screen of %2 x %3")
                 .arg(text(places->asked))
@@ -521,6 +523,7 @@ private:
     {
         QRect screen;
         // Where the program asked its window to be, at its own size.
+        bool askedPlace;
         QRect asked;
         // weston's frame round it.
         QRect frame;
@@ -547,8 +550,9 @@ private:
                                          : nullptr);
             if (screen && hints && xcb_get_property_value_length(hints.get()) == 12 && own && frame) {
                 const auto *hint = static_cast<const std::int32_t *>(xcb_get_property_value(hints.get()));
+                // USPosition or PPosition.
                 places = XPlaces{QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels),
-                                 QRect(hint[1], hint[2], own->width, own->height),
+                                 (hint[0] & (1 | 4)) != 0, QRect(hint[1], hint[2], own->width, own->height),
                                  QRect(frame->x, frame->y, frame->width, frame->height)};
             }
         }
