@@ -12,6 +12,12 @@
 #include <QPaintEvent>
 #include <QToolTip>
 
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 namespace {
 
 // The keys that move the dot cursor, as both programs map them.
@@ -199,7 +205,43 @@ void TImage::ShowCursorTip()
     const QString text = QString::fromStdString(
         DotInspectorText(cx, cy, picture->Pixel(cx * TDotSurface::iDotPitch, cy * TDotSurface::iDotPitch)));
     // No rectangle: the tip stays wherever the mouse is.
-    QToolTip::showText(mapToGlobal(DotRect(cx, cy).center()), text, this);
+    QToolTip::showText(ScreenOrigin() + DotRect(cx, cy).center(), text, this);
+}
+
+QPoint TImage::ScreenOrigin() const
+{
+#if QT_CONFIG(xcb)
+    // A window manager that moves its frame must tell the window where it
+    // now is, and weston's XWayland does not: Qt then holds the window's
+    // place inside its frame for its place on the screen. The X server
+    // knows where the window is.
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWidget *top = window();
+    if (x11 && x11->connection() && QGuiApplication::platformName() == QLatin1String("xcb") && top->windowHandle()
+        && top->screen()) {
+        xcb_connection_t *connection = x11->connection();
+        const auto id = static_cast<xcb_window_t>(top->winId());
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+        xcb_translate_coordinates_reply_t *place =
+            geometry ? xcb_translate_coordinates_reply(
+                           connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr)
+                     : nullptr;
+        std::optional<QPoint> device;
+        if (place)
+            device = QPoint(place->dst_x, place->dst_y);
+        std::free(place);
+        std::free(geometry);
+        if (device) {
+            // Qt keeps a screen's own corner in device pixels and scales
+            // what lies inside it.
+            const QPoint corner = top->screen()->geometry().topLeft();
+            const qreal ratio = top->devicePixelRatioF();
+            const QPointF inside = QPointF(*device - corner) / ratio;
+            return corner + inside.toPoint() + mapTo(top, QPoint(0, 0));
+        }
+    }
+#endif
+    return mapToGlobal(QPoint(0, 0));
 }
 
 QRect TImage::DotRect(int cx, int cy) const

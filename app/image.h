@@ -49,6 +49,8 @@ public:
     void ClickDot(int cx, int cy);
     // The square dot (cx, cy) shows on the widget, at the screen's scale.
     QRect DotRect(int cx, int cy) const;
+    // The widget's top-left corner on the screen, where the window is.
+    QPoint ScreenOrigin() const;
 
 protected:
     // Tooltips tell the column, row and colour of the dot under the mouse;

@@ -221,7 +221,7 @@ void TImageAccessible::PressRow(int row)
 
 QRect TImageAccessible::DotRect(int cx, int cy) const
 {
-    return Image()->DotRect(cx, cy).translated(Image()->mapToGlobal(QPoint(0, 0)));
+    return Image()->DotRect(cx, cy).translated(Image()->ScreenOrigin());
 }
 
 QString TDotAccessible::text(QAccessible::Text t) const

@@ -34,7 +34,8 @@ if [ -n "$release" ] && [ "${release%%.*}" -lt 13 ]; then
     kscreen_doctor_package=libkf5screen-bin
 fi
 wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils
-    kwin-wayland kwin-style-breeze "$kscreen_doctor_package" libwayland-bin libwayland-dev plasma-wayland-protocols)
+    kwin-wayland kwin-style-breeze "$kscreen_doctor_package" libwayland-bin libwayland-dev plasma-wayland-protocols
+    weston xwayland)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # desktop.sh COMPOSITOR COMMAND...: runs COMMAND with a headless compositor
-# of its own (sway, gnome: GNOME Shell, or kwin), as a desktop of that kind sets
-# it up for its users, and ends with COMMAND's status. The compositor gets a
+# of its own (sway, gnome: GNOME Shell, kwin, or weston with its XWayland), as a
+# desktop of that kind sets it up for its users, and ends with COMMAND's status. The compositor gets a
 # runtime folder nobody else uses, so its sockets and buses are this run's
 # alone; COMMAND finds them through WAYLAND_DISPLAY (an absolute path),
 # SWAYSOCK or DBUS_SESSION_BUS_ADDRESS, keeps its own XDG_RUNTIME_DIR, and
@@ -14,9 +14,9 @@ set -euo pipefail
 compositor_name=$1
 shift
 case $compositor_name in
-sway | gnome | kwin) ;;
+sway | gnome | kwin | weston) ;;
 *)
-    echo "desktop.sh: no such compositor: $compositor_name (sway, gnome or kwin)" >&2
+    echo "desktop.sh: no such compositor: $compositor_name (sway, gnome, kwin or weston)" >&2
     exit 2
     ;;
 esac
@@ -34,6 +34,13 @@ esac
 if [ "$(id -u)" -eq 0 ] && [ -z "${KVR305_DESKTOP_NAMESPACE:-}" ]; then
     KVR305_DESKTOP_NAMESPACE=1 exec unshare --pid --fork --kill-child --mount --propagation unchanged \
         "$0" "$compositor_name" "$@"
+fi
+# weston's headless output has no seat: it runs in a window of an X server
+# of the run's own instead, whose keyboard and mouse become its seat's
+# (KVR305_WESTON_SCALE sets its output's scale, a whole number).
+if [ "$compositor_name" = weston ] && [ -z "${KVR305_SCREEN_DISPLAY:-}" ]; then
+    export KVR305_SCREEN_DISPLAY=pending
+    exec "$(dirname "$0")/../xvfb.sh" --screen 1920x1200x24 "$0" "$compositor_name" "$@"
 fi
 if [ -n "${KVR305_DESKTOP_NAMESPACE:-}" ]; then
     mount --make-private /proc
@@ -179,6 +186,27 @@ kwin)
         exit 77
     fi
     ;;
+weston)
+    # weston as its own desktop shell, with its XWayland, on the screen of
+    # the X server above; its output's scale is fixed at its start.
+    scale=${KVR305_WESTON_SCALE:-1}
+    export KVR305_SCREEN_DISPLAY=$DISPLAY
+    # As the test's own user, root too: its XWayland lets only that user's
+    # clients in, and the program, in root's home, may be out of another
+    # user's reach.
+    as_user=()
+    user=$(id -un)
+    chown -R "${user:-$(id -un)}:" "$runtime"
+    "${as_user[@]}" "${bare[@]}" DISPLAY="$DISPLAY" weston --backend=x11-backend.so --use-pixman \
+        --width=$((1920 / scale)) --height=$((1200 / scale)) --scale="$scale" --xwayland --no-config \
+        --socket=wayland-kvr305 --log="$log" &
+    pids+=($!)
+    wait_for "its XWayland's display" grep -q "xserver listening on display" "$log"
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
+    # XWayland starts at its first client.
+    wait_for "its XWayland" "${as_user[@]}" env DISPLAY="$xwayland" xdotool getdisplaygeometry
+    socket_in_runtime wayland-kvr305
+    ;;
 esac
 
 export WAYLAND_DISPLAY=$socket KVR305_COMPOSITOR=$compositor_name KVR305_COMPOSITOR_FILES=$runtime/files
@@ -186,6 +214,10 @@ export WAYLAND_DISPLAY=$socket KVR305_COMPOSITOR=$compositor_name KVR305_COMPOSI
 # its own user's.
 export KVR305_COMPOSITOR_USER=${user:-}
 unset DISPLAY
+if [ "$compositor_name" = weston ]; then
+    # The program is weston's X client.
+    export DISPLAY=$xwayland
+fi
 
 if [ "$compositor_name" = sway ]; then
     # A headless seat has a keyboard only while a virtual one is plugged

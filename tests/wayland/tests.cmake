@@ -18,6 +18,10 @@ find_program(KSCREEN_DOCTOR kscreen-doctor)
 find_program(WAYLAND_SCANNER wayland-scanner)
 find_file(FAKE_INPUT_PROTOCOL fake-input.xml PATHS /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
 find_library(WAYLAND_CLIENT_LIBRARY wayland-client)
+find_program(WESTON weston)
+find_program(XVFB Xvfb)
+find_program(XDOTOOL xdotool)
+find_program(IMPORT import)
 find_package(Qt6 COMPONENTS DBus)
 set(compositors)
 if(SWAY AND GRIM AND WTYPE)
@@ -29,6 +33,10 @@ endif()
 if(KWIN_WAYLAND AND KSCREEN_DOCTOR AND GDBUS AND WAYLAND_SCANNER AND FAKE_INPUT_PROTOCOL AND WAYLAND_CLIENT_LIBRARY)
     list(APPEND compositors kwin)
 endif()
+# weston: with its XWayland, in a window of an X server of the test's own.
+if(WESTON AND XVFB AND XDOTOOL AND IMPORT)
+    list(APPEND compositors weston)
+endif()
 if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
     add_executable(wayland_tests
         app/picture.h
@@ -37,7 +45,8 @@ if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
     target_include_directories(wayland_tests PRIVATE app)
     target_compile_definitions(wayland_tests PRIVATE KVR305_PATH="$<TARGET_FILE:KVR305>"
         FAKE_KEYS_PATH="${CMAKE_CURRENT_BINARY_DIR}/fake_keys")
-    target_link_libraries(wayland_tests PRIVATE picture_reference shell project_defaults Qt6::DBus Qt6::Gui Qt6::Test)
+    target_link_libraries(wayland_tests PRIVATE picture_reference shell project_defaults Qt6::DBus Qt6::Gui Qt6::Test
+        ${XCB_LIBRARY})
     add_dependencies(wayland_tests KVR305)
     if("kwin" IN_LIST compositors)
         # KWin's keys come through its own fake-input protocol, whose code
@@ -58,12 +67,23 @@ if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
         add_dependencies(wayland_tests fake_keys)
     endif()
     foreach(compositor IN LISTS compositors)
-        add_test(NAME wayland_tests_${compositor}
-            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/desktop.sh ${compositor} $<TARGET_FILE:wayland_tests>)
-        # 77: the compositor cannot do here what the test needs of it, and
-        # says why.
-        set_tests_properties(wayland_tests_${compositor} PROPERTIES TIMEOUT 300 LABELS wayland SKIP_RETURN_CODE 77)
+        set(runs ${compositor})
+        if(compositor STREQUAL "weston")
+            # Its output's scale is fixed when it starts: a run for each.
+            set(runs weston_1 weston_2)
+        endif()
+        foreach(run IN LISTS runs)
+            add_test(NAME wayland_tests_${run}
+                COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wayland/desktop.sh ${compositor} $<TARGET_FILE:wayland_tests>)
+            # 77: the compositor cannot do here what the test needs of it,
+            # and says why.
+            set_tests_properties(wayland_tests_${run} PROPERTIES TIMEOUT 300 LABELS wayland SKIP_RETURN_CODE 77)
+        endforeach()
     endforeach()
+    if("weston" IN_LIST compositors)
+        set_tests_properties(wayland_tests_weston_1 PROPERTIES ENVIRONMENT KVR305_WESTON_SCALE=1)
+        set_tests_properties(wayland_tests_weston_2 PROPERTIES ENVIRONMENT KVR305_WESTON_SCALE=2)
+    endif()
 elseif(NOT KVR305_SANITIZE)
     message(STATUS "Wayland tests left out: they need qt6-wayland and sway, grim and wtype, gnome-shell and wayland-utils, or kwin-wayland, kscreen-doctor and the fake-input protocol")
 endif()

@@ -6,7 +6,9 @@
 // grim and a virtual keyboard (wtype); GNOME Shell over D-Bus, through
 // mutter's display configuration and remote desktop and the shell's
 // screenshots and window list; KWin through kscreen-doctor, its screenshot
-// interface and its fake input.
+// interface and its fake input; weston, whose XWayland the program is a
+// client of as it is where Qt's Wayland plugin is missing, through the X
+// server its window is on.
 //
 // On Wayland the compositor places the window, so the picture is looked for
 // on the whole output, by its start-up colours.
@@ -32,8 +34,11 @@
 #include <QVersionNumber>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +80,13 @@ QString Eventually(const std::function<QString()> &check)
     return said;
 }
 
+// The major and minor numbers of a "package version" as Version() says it.
+std::pair<int, int> VersionNumbers(const QString &version)
+{
+    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
+    return {numbers.captured(1).toInt(), numbers.captured(2).toInt()};
+}
+
 // What the test needs of a compositor. A key is named as X names it (Tab,
 // space, F6, Escape), with modifiers before it and a + (ctrl+q).
 class Compositor
@@ -90,6 +102,21 @@ public:
     // The whole output in device pixels.
     virtual QImage Screen() = 0;
     virtual bool Type(const QStringList &keys) = 0;
+    // Why the compositor cannot be set to SCALE in this run, or nothing.
+    virtual QString NoSuchScale(double) const { return {}; }
+    // Qt's platform for the program: a native client, or an X one.
+    virtual QString Platform() const { return QStringLiteral("wayland"); }
+    // The program's command, around its path: where the compositor lets
+    // only its own user's clients in, as that user.
+    virtual QStringList Command(const QString &program) const { return {program}; }
+    // Where the program's window lies off the screen, or nothing. A native
+    // client's window is placed by the compositor alone.
+    virtual QString WindowOffScreen() const { return {}; }
+    // Why the compositor may leave the program's tip window off its
+    // screen, or nothing; the tip is then looked for where the window
+    // system has it (TipWindow, in device pixels, empty where none shows).
+    virtual QString TipMayGoUnshown() const { return {}; }
+    virtual QRect TipWindow() const { return {}; }
 
 protected:
     static QString PackageVersion(const QString &package)
@@ -375,6 +402,200 @@ public:
     }
 };
 
+class Weston : public Compositor
+{
+public:
+    QString Version() const override { return PackageVersion(QStringLiteral("weston")); }
+    QString NoSuchScale(double wanted) const override
+    {
+        return wanted == scale ? QString()
+                               : QStringLiteral("weston scales an output by whole numbers only, fixed when it starts; "
+                                                "this run's is %1")
+                                     .arg(scale);
+    }
+    double SetScale(double wanted) override { return wanted == scale ? scale : 0; }
+    QImage Screen() override
+    {
+        // weston's window fills the X server's screen, in device pixels.
+        const auto png = Run(QStringLiteral("import"), {"-window", "root", "png:-"}, OnScreen());
+        return png ? QImage::fromData(*png, "PNG") : QImage();
+    }
+    bool Type(const QStringList &keys) override
+    {
+        // The X server's keyboard is weston's; its window takes the keys
+        // with the mouse over it, here on weston's panel, away from the
+        // program's window. Once: the mouse moving, even where it is,
+        // takes the tip away, as a user's hand on it would.
+        if (!mouseParked && !Run(QStringLiteral("xdotool"), {"mousemove", "960", "4"}, OnScreen()))
+            return false;
+        mouseParked = true;
+        // weston activates a new window a while after showing it; keys
+        // before that reach a window that is not yet the active one.
+        const QString active = Eventually([this] {
+            const auto name = AsUser({"xdotool", "getactivewindow", "getwindowname"});
+            return name && name->trimmed() == "KVR305f1" ? QString()
+                                                        : QStringLiteral("weston has not activated the program's window");
+        });
+        if (!active.isEmpty()) {
+            qWarning("%s", qPrintable(active));
+            return false;
+        }
+        for (const QString &key : keys) {
+            if (!Run(QStringLiteral("xdotool"), {"key", key}, OnScreen()))
+                return false;
+            QTest::qWait(200);
+        }
+        return true;
+    }
+    QString Platform() const override { return QStringLiteral("xcb"); }
+    QStringList Command(const QString &program) const override
+    {
+        const QString user = qEnvironmentVariable("KVR305_COMPOSITOR_USER");
+        return user.isEmpty() ? QStringList{program} : QStringList{"runuser", "-u", user, "--", program};
+    }
+    QString WindowOffScreen() const override
+    {
+        // In the X screen's own pixels, which XWayland makes weston's
+        // logical ones.
+        const std::optional<XPlaces> places = WindowPlaces();
+        if (!places)
+            return QStringLiteral("X has no window KVR305f1, or weston no frame round it");
+        const auto text = [](const QRect &r) {
+            return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        // The program's part: the corner it asked for, with its own size.
+        if (!places->askedPlace)
+            return QStringLiteral("the program asked for no place");
+        if (!places->screen.contains(places->asked))
+            return QStringLiteral("the program asked for %1 on a screen of %2 x %3")
+                .arg(text(places->asked))
+                .arg(places->screen.width())
+                .arg(places->screen.height());
+        if (places->screen.contains(places->frame))
+            return {};
+        // weston's part. It puts the frame's visible corner where the
+        // program asked (10 and 14), and its frame's size is no window's
+        // to know in time: weston 10 tells none, weston 14 sets
+        // _NET_FRAME_EXTENTS only once the window is mapped and offers no
+        // _NET_REQUEST_FRAME_EXTENTS; neither moves a mapped window that
+        // asks to move.
+        const int major = VersionNumbers(Version()).first;
+        if (major > 14)
+            return QStringLiteral("weston %1's frame at %2 on a screen of %3 x %4")
+                .arg(major)
+                .arg(text(places->frame))
+                .arg(places->screen.width())
+                .arg(places->screen.height());
+        if (!frameSaid)
+            qInfo("weston %d's frame, its shadow included, at %s reaches past the screen of %d x %d: weston tells "
+                  "the program no frame size before it maps the window, and moves no mapped window",
+                  major, qPrintable(text(places->frame)), places->screen.width(), places->screen.height());
+        frameSaid = true;
+        return {};
+    }
+
+    QString TipMayGoUnshown() const override
+    {
+        // Seen on weston 10 in about one run in three, more often the
+        // busier the machine: X has the tip mapped where the program put
+        // it, weston's xwm has given it its surface, yet weston's scene
+        // graph holds its view at 0 x 0 on no output, with XWayland's
+        // buffer attached, until the tip goes; no frame callback comes, so
+        // no repaint of the program's reaches the screen either. weston 14
+        // showed every tip.
+        const int major = VersionNumbers(Version()).first;
+        return major >= 14 ? QString()
+                           : QStringLiteral("weston %1 can leave an XWayland tip window off its screen: the tip is "
+                                            "looked for where X has it")
+                                 .arg(major);
+    }
+    QRect TipWindow() const override
+    {
+        // The program's one window straight on X's root, in no frame of
+        // weston's: an override-redirect one, its tip. X's pixels are
+        // weston's logical ones.
+        const QRect tip = XWindow({"--maxdepth", "1", "--class", "^KVR305$"});
+        return QRect(tip.topLeft() * scale, tip.size() * scale);
+    }
+
+private:
+    struct XPlaces
+    {
+        QRect screen;
+        // Where the program asked its window to be, at its own size.
+        bool askedPlace;
+        QRect asked;
+        // weston's frame round it.
+        QRect frame;
+    };
+    // From weston's XWayland itself: xdotool adds a window's place in its
+    // frame twice over.
+    std::optional<XPlaces> WindowPlaces() const
+    {
+        const auto found = AsUser({"xdotool", "search", "--name", "^KVR305f1$"});
+        const xcb_window_t window = found ? QString::fromUtf8(*found).section('\n', 0, 0).toUInt() : 0;
+        if (!window)
+            return std::nullopt;
+        xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+        std::optional<XPlaces> places;
+        if (!xcb_connection_has_error(x)) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+            // WM_NORMAL_HINTS: flags, then the corner Qt asks for.
+            const auto hints = Reply(xcb_get_property_reply(
+                x, xcb_get_property(x, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 3), nullptr));
+            const auto own = Reply(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+            const auto tree = Reply(xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr));
+            const auto frame = Reply(tree && tree->parent != tree->root
+                                         ? xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr)
+                                         : nullptr);
+            if (screen && hints && xcb_get_property_value_length(hints.get()) == 12 && own && frame) {
+                const auto *hint = static_cast<const std::int32_t *>(xcb_get_property_value(hints.get()));
+                // USPosition or PPosition.
+                places = XPlaces{QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels),
+                                 (hint[0] & (1 | 4)) != 0, QRect(hint[1], hint[2], own->width, own->height),
+                                 QRect(frame->x, frame->y, frame->width, frame->height)};
+            }
+        }
+        xcb_disconnect(x);
+        return places;
+    }
+    template <typename T>
+    static std::unique_ptr<T, decltype(&std::free)> Reply(T *reply)
+    {
+        return {reply, &std::free};
+    }
+    // The visible X window xdotool's search finds by WHICH, as X has it,
+    // or none.
+    QRect XWindow(const QStringList &which) const
+    {
+        const auto windows =
+            AsUser(QStringList{"xdotool", "search", "--onlyvisible"} + which + QStringList{"getwindowgeometry", "--shell"});
+        if (!windows)
+            return {};
+        QHash<QString, int> value;
+        for (const QString &line : QString::fromUtf8(*windows).split('\n'))
+            value.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(value.value("X"), value.value("Y"), value.value("WIDTH"), value.value("HEIGHT"));
+    }
+    // On weston's XWayland, as a client of it.
+    std::optional<QByteArray> AsUser(const QStringList &command) const
+    {
+        QStringList arguments = Command(command.front()) + command.mid(1);
+        const QString program = arguments.takeFirst();
+        return Run(program, arguments);
+    }
+    static QProcessEnvironment OnScreen()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("KVR305_SCREEN_DISPLAY"));
+        return environment;
+    }
+
+    double scale = qEnvironmentVariable("KVR305_WESTON_SCALE", QStringLiteral("1")).toDouble();
+    bool mouseParked = false;
+    mutable bool frameSaid = false;
+};
+
 std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 {
     if (name == QLatin1String("sway"))
@@ -383,6 +604,8 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
         return std::make_unique<Gnome>();
     if (name == QLatin1String("kwin"))
         return std::make_unique<Kwin>();
+    if (name == QLatin1String("weston"))
+        return std::make_unique<Weston>();
     return nullptr;
 }
 
@@ -393,9 +616,13 @@ std::unique_ptr<Compositor> CompositorNamed(const QString &name)
 QString OnlyCompositorDecides(const QString &name, const QString &version, double scale)
 {
     const bool fractional = std::abs(scale - std::round(scale)) > 1e-6;
-    const QRegularExpressionMatch numbers = QRegularExpression(QStringLiteral(" (?:\\d+:)?(\\d+)\\.(\\d+)")).match(version);
-    const int major = numbers.captured(1).toInt();
-    const int minor = numbers.captured(2).toInt();
+    const auto [major, minor] = VersionNumbers(version);
+    // X tells its clients no scale: XWayland's windows are drawn at 1.
+    if (name == QLatin1String("weston") && scale != 1)
+        return QStringLiteral("weston %1.%2 scales its XWayland's windows by %3 itself, filtering them")
+            .arg(major)
+            .arg(minor)
+            .arg(scale);
     if (name == QLatin1String("sway") && major == 1 && minor < 8 && fractional)
         return QStringLiteral("sway %1.%2 offers no fractional scale to clients: Qt draws at 2 and sway samples "
                               "the buffer down").arg(major).arg(minor);
@@ -575,12 +802,14 @@ void WaylandTest::cleanup()
 void WaylandTest::Start()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), compositor->Platform());
     // The scale is the compositor's to tell, as on a desktop.
     environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setProgram(ProgramUnderTest());
+    QStringList command = compositor->Command(ProgramUnderTest());
+    program.setProgram(command.takeFirst());
+    program.setArguments(command);
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 }
@@ -600,6 +829,9 @@ void WaylandTest::atOutputScale_data()
 void WaylandTest::atOutputScale()
 {
     QFETCH(double, wanted);
+    const QString noSuchScale = compositor->NoSuchScale(wanted);
+    if (!noSuchScale.isEmpty())
+        QSKIP(qPrintable(noSuchScale));
     const double scale = compositor->SetScale(wanted);
     QVERIFY2(scale > 0, "the compositor took no such scale");
     Start();
@@ -654,6 +886,7 @@ void WaylandTest::atOutputScale()
         });
     };
     QCOMPARE(dotsShow(StartupCells()), QString());
+    QCOMPARE(Eventually([&] { return compositor->WindowOffScreen(); }), QString());
 
     // The focus starts on Button1; Tab takes it to Quit, then Button2.
     Type({"Tab", "Tab", "space"});
@@ -665,13 +898,35 @@ void WaylandTest::atOutputScale()
     // first dot, and the tip shows beside it.
     Type({"F6"});
     const QPoint dot = origin + QPoint(qRound(1.5 * scale), qRound(1.5 * scale));
+    const QString tipMayGoUnshown = compositor->TipMayGoUnshown();
+    if (!tipMayGoUnshown.isEmpty())
+        qInfo("%s", qPrintable(tipMayGoUnshown));
+    const auto tipArea = [&](const QImage &shown) {
+        return tipMayGoUnshown.isEmpty() ? ToolTipArea(shown) : compositor->TipWindow();
+    };
     const QString tip = Eventually([&]() -> QString {
         const QImage shown = compositor->Screen();
-        // On the line right of the dot, half-way down it.
-        const QPoint ring = origin + QPoint(qRound(3.3 * scale), qRound(1.5 * scale));
+        // On the line right of the dot, half-way down it; where the
+        // compositor filters, the line's darkest pixel across it.
+        QPoint ring = origin + QPoint(qRound(3.3 * scale), qRound(1.5 * scale));
+        if (!exact && !shown.isNull()) {
+            auto darkness = [&](QPoint at) {
+                const Rgb colour = ColorAt(shown, at.x(), at.y());
+                return reference::RedOf(colour) + reference::GreenOf(colour) + reference::BlueOf(colour);
+            };
+            for (int x = qRound(3 * scale) - 1; x <= qRound(4 * scale); ++x) {
+                const QPoint across = origin + QPoint(x, qRound(1.5 * scale));
+                if (shown.rect().contains(across) && darkness(across) < darkness(ring))
+                    ring = across;
+            }
+        }
         if (shown.isNull() || !Near(ColorAt(shown, ring.x(), ring.y()), Rgb{clCursorRing}, exact ? 0 : 100))
-            return QStringLiteral("no ring at the first dot");
-        const QRect area = ToolTipArea(shown);
+            return shown.isNull() ? QStringLiteral("no screen grab")
+                                  : QStringLiteral("no ring at the first dot: (%1, %2) is %3")
+                                        .arg(ring.x())
+                                        .arg(ring.y())
+                                        .arg(ColorAt(shown, ring.x(), ring.y()), 6, 16, QLatin1Char('0'));
+        const QRect area = tipArea(shown);
         if (area.isEmpty())
             return QStringLiteral("no tip");
         // Qt puts a tip a little below and to the right of its point, in
@@ -692,7 +947,7 @@ void WaylandTest::atOutputScale()
     QCOMPARE(Eventually([&]() -> QString {
                  const QImage shown = compositor->Screen();
                  return shown.isNull() ? QStringLiteral("no screen grab")
-                        : ToolTipArea(shown).isEmpty() ? QString()
+                        : tipArea(shown).isEmpty() ? QString()
                                                       : QStringLiteral("the tip stayed after Escape");
              }),
              QString());
