@@ -645,6 +645,24 @@ void HandleMessages()
     }
 }
 
+// The counts once they have held for half a second while the window had its
+// messages: Wine makes and frees a window's drawing surface as X maps and
+// unmaps it, and a tip hidden a moment before may still hold its own (seen
+// once under Wine 10 on a loaded machine: 2 GDI objects fewer after the
+// presses than before them).
+GuiObjects SettledGuiObjects()
+{
+    GuiObjects last = GuiObjectsOfThisProcess();
+    for (int unchanged = 0, waited = 0; unchanged < 10 && waited < 10000; waited += 50) {
+        HandleMessages();
+        Sleep(50);
+        const GuiObjects now = GuiObjectsOfThisProcess();
+        unchanged = now.gdi == last.gdi && now.user == last.user ? unchanged + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 // 50 presses by Space, each painted, the picture's cursor moved and its tip
 // shown, then the window moved to a monitor of the next DPI: a round of what
 // a person does to the window. (A click by BM_CLICK costs Wine twice the
@@ -678,13 +696,13 @@ TEST_F(Win32WindowTest, PressesAndDpiChangesLeaveNoGdiOrUserObjectBehind)
     // once and keep.
     for (const UINT dpi : dpis)
         PressAndMove(KVR305f1, window, dpi);
-    const GuiObjects before = GuiObjectsOfThisProcess();
+    const GuiObjects before = SettledGuiObjects();
     ASSERT_GT(before.gdi, 0u);
     ASSERT_GT(before.user, 0u);
     // 1,000 presses and 20 DPI changes.
     for (int round = 0; round < 20; ++round)
         PressAndMove(KVR305f1, window, dpis[round % 4]);
-    const GuiObjects after = GuiObjectsOfThisProcess();
+    const GuiObjects after = SettledGuiObjects();
     std::printf("GDI objects: %lu before, %lu after; USER objects: %lu before, %lu after\n",
                 static_cast<unsigned long>(before.gdi), static_cast<unsigned long>(after.gdi),
                 static_cast<unsigned long>(before.user), static_cast<unsigned long>(after.user));
