@@ -32,7 +32,8 @@ TIMEOUT = 20
 # What a flat review of a line may cost in calls to the program: Orca
 # reads every object of the window for it, and a table that offered its
 # 8,192 cells among its children made the review take 6-9 s. Measured
-# 1,011 on Orca 43 for the line with the buttons.
+# 1,011 on Orca 43 and 874 on Orca 48 for the line with the buttons,
+# some 50,000 on both with the cells among the children.
 MOST_CALLS_FLAT_REVIEW = 3000
 # What a held cursor key may cost in calls to the program for each repeat:
 # beyond some 20 it outruns a screen reader on a modest machine. Measured
@@ -144,6 +145,11 @@ class AtspiCalls:
     """Counts the calls made to the program on the accessibility bus from
     now until stop(), and the presses of Right it reports."""
 
+    # The program's name on the bus, once a count has seen it report a key:
+    # Orca 48 takes its own commands (flat review's) from the X server, so
+    # the program reports none of those.
+    program = None
+
     def __init__(self, folder):
         address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
                                   "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True, capture_output=True,
@@ -166,7 +172,7 @@ class AtspiCalls:
         self.monitor.terminate()
         self.monitor.wait()
         calls, keys, members, focus_events = 0, 0, {}, 0
-        program = None
+        program = AtspiCalls.program
         with open(self.path, encoding="utf-8", errors="replace") as monitored:
             lines = iter(monitored)
             for line in lines:
@@ -179,6 +185,7 @@ class AtspiCalls:
                         focus_events += 1
                 elif line.startswith("method call") and "member=NotifyListenersSync" in line:
                     program = sender.group(1) if sender else program
+                    AtspiCalls.program = program
                     next(lines, "")
                     kind = next(lines, "").split()
                     keyval = next(lines, "").split()
@@ -668,7 +675,7 @@ def main():
             waited = heard["time"] - typed if heard else None
             speech.quiet(0.5)
             _, asked, busiest, _ = calls.stop(until=time.time(), per_key=False)
-            check(heard is not None and asked <= MOST_CALLS_FLAT_REVIEW,
+            check(heard is not None and AtspiCalls.program is not None and asked <= MOST_CALLS_FLAT_REVIEW,
                   "flat review (%s) says %r after %s s, with %d calls to the program, at most %d (most asked: %s)"
                   % (name, speech.said(mark), "%.2f" % waited if waited is not None else "more than 60", asked,
                      MOST_CALLS_FLAT_REVIEW, busiest))
