@@ -70,7 +70,16 @@ if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
         set(runs ${compositor})
         if(compositor STREQUAL "weston")
             # Its output's scale is fixed when it starts: a run for each.
-            set(runs weston_1 weston_2)
+            # weston 10 places an XWayland window at 2 differently from run
+            # to run, at times with the picture's last dot off its screen:
+            # only the compositor decides it, and a test of it would fail
+            # now and then.
+            execute_process(COMMAND ${WESTON} --version OUTPUT_VARIABLE weston_version ERROR_QUIET)
+            string(REGEX MATCH "[0-9]+" weston_major "${weston_version}")
+            set(runs weston_1)
+            if(weston_major GREATER_EQUAL 14)
+                list(APPEND runs weston_2)
+            endif()
         endif()
         foreach(run IN LISTS runs)
             add_test(NAME wayland_tests_${run}
@@ -82,7 +91,9 @@ if(QT_WAYLAND_PLUGIN AND Qt6DBus_FOUND AND compositors AND NOT KVR305_SANITIZE)
     endforeach()
     if("weston" IN_LIST compositors)
         set_tests_properties(wayland_tests_weston_1 PROPERTIES ENVIRONMENT KVR305_WESTON_SCALE=1)
-        set_tests_properties(wayland_tests_weston_2 PROPERTIES ENVIRONMENT KVR305_WESTON_SCALE=2)
+        if(TEST wayland_tests_weston_2)
+            set_tests_properties(wayland_tests_weston_2 PROPERTIES ENVIRONMENT KVR305_WESTON_SCALE=2)
+        endif()
     endif()
 elseif(NOT KVR305_SANITIZE)
     message(STATUS "Wayland tests left out: they need qt6-wayland and sway, grim and wtype, gnome-shell and wayland-utils, or kwin-wayland, kscreen-doctor and the fake-input protocol")
