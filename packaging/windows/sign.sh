@@ -17,9 +17,13 @@ certificate=$1 key=$2 time=$3 file=$4
 options=(sign -h sha256 -certs "$certificate" -key "$key" -time "$time" "${timestamp[@]}"
     -in "$file" -out "$file.signed")
 rm -f "$file.signed"
+# The pipe as a file: osslsigncode 2.5 (Debian 12) takes "-" for a file's
+# name, not for its input. What it says goes to its output, failures too,
+# so that is shown when it fails.
 if [ -n "${KVR305_SIGN_PASSWORD+set}" ]; then
-    printf '%s' "$KVR305_SIGN_PASSWORD" | osslsigncode "${options[@]}" -readpass - >/dev/null
+    said=$(printf '%s' "$KVR305_SIGN_PASSWORD" | osslsigncode "${options[@]}" -readpass /dev/stdin 2>&1) ||
+        { printf 'sign.sh: %s\n' "$said" >&2; exit 1; }
 else
-    osslsigncode "${options[@]}" >/dev/null
+    said=$(osslsigncode "${options[@]}" 2>&1) || { printf 'sign.sh: %s\n' "$said" >&2; exit 1; }
 fi
 mv "$file.signed" "$file"
