@@ -342,13 +342,19 @@ wait_for_control() {
 }
 # Typed at the window once it has the X focus and Wine has activated it
 # (on a busy machine that comes later, and a key typed between goes
-# nowhere); pressed_window is the one it went to, by default the first
-# of that caption.
+# nowhere); pressed_window is the one it went to.
 press_in() {
-    local caption=$1 key=$2 tries=0
+    local caption=$1 key=$2 tries=0 windows
     pressed_window=${3:-$(window_of "$caption")} || fail "no window '$caption'"
     until [ "$(xdotool getwindowfocus)" = "$pressed_window" ] && beside "$helper" foreground "$caption" >/dev/null 2>&1; do
         [ $tries -lt 100 ] || fail "window '$caption' does not take the focus"
+        # With none named, each window of the caption in turn: a message
+        # box and the installer's own window may both be up, and only the
+        # one Windows has put in front takes the key.
+        if [ -z "${3:-}" ]; then
+            windows=($(xdotool search --onlyvisible --name "^$caption ?\$"))
+            [ ${#windows[@]} -eq 0 ] || pressed_window=${windows[tries % ${#windows[@]}]}
+        fi
         xdotool windowfocus "$pressed_window" 2>/dev/null || true
         sleep 0.1
         tries=$((tries + 1))
