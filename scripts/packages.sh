@@ -27,15 +27,17 @@ accessibility_test_packages=(dbus-daemon at-spi2-core python3-pyatspi gir1.2-ats
 # tool that lists what a seat offers; KWin with Plasma's window decoration,
 # its display tool, and what the test's client of its fake-input protocol
 # is built from.
-# kscreen-doctor's package took the name of Plasma 6's library in Debian 13.
-kscreen_doctor_package=libkscreen-bin
+# kscreen-doctor's package took the name of Plasma 6's library in Debian 13;
+# Debian 12's is a Qt 5 program, which reaches KWin through Qt 5's Wayland
+# plugin (only recommended, as its Qt 6 one is by the run command).
+kscreen_doctor_packages=(libkscreen-bin)
 release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
 if [ -n "$release" ] && [ "${release%%.*}" -lt 13 ]; then
-    kscreen_doctor_package=libkf5screen-bin
+    kscreen_doctor_packages=(libkf5screen-bin qtwayland5)
 fi
 wayland_test_packages=(sway grim wtype gnome-shell dbus-daemon libglib2.0-bin wayland-utils
-    kwin-wayland kwin-style-breeze "$kscreen_doctor_package" libwayland-bin libwayland-dev plasma-wayland-protocols
-    weston xwayland)
+    kwin-wayland kwin-style-breeze "${kscreen_doctor_packages[@]}" libwayland-bin libwayland-dev
+    plasma-wayland-protocols weston xwayland)
 # Checks of the build: hardening-check, memcheck, a trace of what the program
 # touches, the Windows resource compiler with the headers it preprocesses
 # with, the desktop-file and AppStream validators, the Debian package tools,

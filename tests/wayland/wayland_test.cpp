@@ -30,6 +30,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVersionNumber>
 
@@ -390,16 +391,31 @@ public:
         // KWin lets only a client whose program it can tell use its fake
         // input: one of its own user's, whose /proc entry it may read.
         const QString user = qEnvironmentVariable("KVR305_COMPOSITOR_USER");
+        // That user may not reach into the build (a clone in root's home):
+        // it runs a copy of the client from a folder in its reach.
+        QString keysProgram = QStringLiteral(FAKE_KEYS_PATH);
+        if (!user.isEmpty()) {
+            if (!keysFolder) {
+                keysFolder.emplace(QDir::tempPath() + QStringLiteral("/kvr305-keys-XXXXXX"));
+                QFile::setPermissions(keysFolder->path(), QFile::permissions(keysFolder->path())
+                                                              | QFile::ReadOther | QFile::ExeOther);
+                QFile::copy(keysProgram, keysFolder->filePath(QStringLiteral("fake_keys")));
+            }
+            keysProgram = keysFolder->filePath(QStringLiteral("fake_keys"));
+        }
         for (const QString &key : keys) {
             const bool typed = user.isEmpty()
-                                   ? Run(QStringLiteral(FAKE_KEYS_PATH), {key}).has_value()
-                                   : Run(QStringLiteral("runuser"), {"-u", user, "--", FAKE_KEYS_PATH, key}).has_value();
+                                   ? Run(keysProgram, {key}).has_value()
+                                   : Run(QStringLiteral("runuser"), {"-u", user, "--", keysProgram, key}).has_value();
             if (!typed)
                 return false;
             QTest::qWait(200);
         }
         return true;
     }
+
+private:
+    std::optional<QTemporaryDir> keysFolder;
 };
 
 class Weston : public Compositor
