@@ -281,22 +281,30 @@ def main():
         if lattice:
             check_picture(result, browser, before_quit, gradient, label + ", Button1 clicked", lattice)
 
-        # Quit: a window the page did not open stays; the page says it ended
-        # and takes no more presses.
-        browser.click(*centre("buQuit"))
-        ended = browser.evaluate("[document.body.dataset.ended, document.getElementById('ended').hidden, "
-                                 "document.getElementById('ended').textContent]")
-        result.check(ended == ["1", False, "KVR305f1 has ended."], "after Quit %s" % ended)
-        browser.click(*centre("Button2"))
-        browser.key(" ")
-        after = browser.screenshot()
-        if lattice:
-            (x0, y0), _, _ = lattice
-            _, _, width, height, _ = picture_box(browser)
-            unchanged = all(after.rows[y][x0 * after.channels:(x0 + width) * after.channels]
-                            == before_quit.rows[y][x0 * after.channels:(x0 + width) * after.channels]
-                            for y in range(y0, y0 + height))
-            result.check(unchanged, "no press after Quit")
+        # Quit: the page closes its window where the browser lets it (Firefox
+        # ESR 140 does, for the tab its remote agent opened); elsewhere the
+        # window stays, and the page says it ended and takes no more presses.
+        try:
+            browser.click(*centre("buQuit"))
+            ended = browser.evaluate("[document.body.dataset.ended, document.getElementById('ended').hidden, "
+                                     "document.getElementById('ended').textContent]")
+        except browsers.BrowserError as error:
+            if "no such frame" not in str(error):
+                raise
+            print("Quit closed the browser's window: %s" % error)
+            ended = None
+        if ended is not None:
+            result.check(ended == ["1", False, "KVR305f1 has ended."], "after Quit %s" % ended)
+            browser.click(*centre("Button2"))
+            browser.key(" ")
+            after = browser.screenshot()
+            if lattice:
+                (x0, y0), _, _ = lattice
+                _, _, width, height, _ = picture_box(browser)
+                unchanged = all(after.rows[y][x0 * after.channels:(x0 + width) * after.channels]
+                                == before_quit.rows[y][x0 * after.channels:(x0 + width) * after.channels]
+                                for y in range(y0, y0 + height))
+                result.check(unchanged, "no press after Quit")
     finally:
         browser.close()
     print("%s: %d passed, %d failed" % (label, result.passed, result.failed))
