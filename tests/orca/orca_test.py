@@ -203,6 +203,13 @@ class AtspiCalls:
         return keys, calls / keys if keys else float("inf"), busiest, focus_events
 
 
+def check_ends(program, what):
+    try:
+        check(program.wait(timeout=TIMEOUT) == 0, what)
+    except subprocess.TimeoutExpired:
+        check(False, what)
+
+
 def read_reference(path):
     colours = {}
     with open(path, encoding="ascii") as lines:
@@ -312,10 +319,7 @@ def page_steps(speech, key, dot, reference, environment, program, orca_major, st
     key("Tab", ["Button1 push button"], "Tab to Button1")
     key("Tab", ["Quit push button"], "Tab to Quit")
     subprocess.run(["xdotool", "key", "space"], check=True)
-    try:
-        check(program.wait(timeout=TIMEOUT) == 0, "Quit ends the program")
-    except subprocess.TimeoutExpired:
-        check(False, "Quit ends the program")
+    check_ends(program, "Quit ends the program")
     # What a listener heard, for the record.
     print("\nWhat Orca said, seconds since Chromium started:", flush=True)
     for entry in speech.since(0):
@@ -692,10 +696,7 @@ def main():
         key("Escape", ["Button2 push button"], "Escape back to Button2")
 
         subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
-        try:
-            check(program.wait(timeout=TIMEOUT) == 0, "Ctrl+Q ends the program")
-        except subprocess.TimeoutExpired:
-            check(False, "Ctrl+Q ends the program")
+        check_ends(program, "Ctrl+Q ends the program")
     finally:
         if whole_bus:
             whole_bus.stop()
