@@ -3,6 +3,10 @@
 # and thrown away with --remove, so that nothing outside it is touched: its
 # home is a folder beside it (Wine would otherwise write menu entries and
 # file associations there), and Mono, Gecko and the menu builder are off.
+# So are the drivers of Wine's device buses (HID, USB, Bluetooth), which
+# nothing here uses: now and then, on a loaded machine, the driver host that
+# starts them crashed in IoCreateDevice as a program started, and once the
+# program's window never came.
 #
 # usage: wine.sh PROGRAM.exe [ARGUMENTS...]   run it, passing its exit status on
 #        wine.sh --beside PROGRAM.exe [ARGS]  the same while another program runs
@@ -20,7 +24,7 @@ export WINEPREFIX=$root/prefix
 export HOME=$root/home
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winebus.sys,wineusb.sys,winebth.sys=d"
 
 if [ "${1:-}" = --remove ] || [ "${1:-}" = --new ]; then
     [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
