@@ -1,15 +1,18 @@
 // What the desktop does to another program's windows and files, for the tests
-// under Wine, from inside Windows: the taskbar restores a minimised window,
-// Windows tells where a window's client area lies on the screen, a screen
-// reader reads a window's controls, Task Manager tells how much memory a
-// program has, and a program that has a file open keeps others from
-// replacing it.
+// under Wine, from inside Windows: the taskbar restores a minimised window, a
+// click brings a window to the front, Windows tells where a window's client
+// area lies on the screen, a screen reader reads a window's controls, Task
+// Manager tells how much memory a program has, and a program that has a file
+// open keeps others from replacing it.
 //
 // usage: desktop_helper restore CAPTION   ShowWindow(SW_RESTORE) on the window
 //        desktop_helper close CAPTION     asks the window to close, as the taskbar's
 //                                         "Close window" does
 //        desktop_helper client CAPTION    prints "x y width height" of its client area
 //        desktop_helper controls CAPTION  prints "class|checked|text" for each control
+//        desktop_helper foreground CAPTION  status 0 when the window is in front
+//        desktop_helper activate CAPTION  brings the window to the front, as a click
+//                                         on it does
 //        desktop_helper focus CAPTION     prints "class|checked|text" of the control
 //                                         with the keyboard focus in its thread
 //        desktop_helper memory CAPTION    prints the private bytes of its process, as
@@ -260,6 +263,11 @@ int main(int argc, char **argv)
         // Status 0 once Windows' own activation has reached the window, which
         // under Wine may come after the X server has given it the focus.
         return GetForegroundWindow() == window ? 0 : 1;
+    } else if (command == "activate") {
+        // What a click does where there is a window manager: without one
+        // Wine takes the X focus given from outside for no activation.
+        if (!SetForegroundWindow(window))
+            return 1;
     } else if (command == "focus") {
         GUITHREADINFO thread{};
         thread.cbSize = sizeof thread;

@@ -342,12 +342,21 @@ wait_for_control() {
 }
 # Typed at the window once it has the X focus and Wine has activated it
 # (on a busy machine that comes later, and a key typed between goes
-# nowhere); pressed_window is the one it went to.
+# nowhere); pressed_window is the one it went to. Without a window manager
+# Wine takes the X focus given from outside for no activation at all (it
+# waits for the manager's WM_TAKE_FOCUS): a window it did not bring to the
+# front itself, as when KVR305's own window came up after the installer's
+# box, gets there only as a click would bring it, which the helper does.
 press_in() {
-    local caption=$1 key=$2 tries=0 windows
+    local caption=$1 key=$2 tries=0 windows in_front
     pressed_window=${3:-$(window_of "$caption")} || fail "no window '$caption'"
     until [ "$(xdotool getwindowfocus)" = "$pressed_window" ] && beside "$helper" foreground "$caption" >/dev/null 2>&1; do
-        [ $tries -lt 100 ] || fail "window '$caption' does not take the focus"
+        if [ $tries -ge 100 ]; then
+            in_front=another
+            beside "$helper" foreground "$caption" >/dev/null 2>&1 && in_front=it
+            fail "window '$caption' does not take the focus: X has it on '$(xdotool getwindowfocus getwindowname 2>&1)'," \
+                "Windows has $in_front in front"
+        fi
         # With none named, each window of the caption in turn: a message
         # box and the installer's own window may both be up, and only the
         # one Windows has put in front takes the key.
@@ -356,6 +365,7 @@ press_in() {
             [ ${#windows[@]} -eq 0 ] || pressed_window=${windows[tries % ${#windows[@]}]}
         fi
         xdotool windowfocus "$pressed_window" 2>/dev/null || true
+        beside "$helper" activate "$caption" >/dev/null 2>&1 || true
         sleep 0.1
         tries=$((tries + 1))
     done
@@ -370,6 +380,8 @@ running_message='Static|0|KVR305 is running. Close it and press Retry.'
 wait_for_control 'KVR305 Setup' "$running_message"
 controls 'KVR305 Setup' | grep -qx 'Button|0|&Retry' || fail "no Retry: $(controls 'KVR305 Setup')"
 controls 'KVR305 Setup' | grep -qx 'Button|0|Cancel' || fail "no Cancel: $(controls 'KVR305 Setup')"
+# A look at KVR305 first, as the box asks about it: the box is behind.
+beside "$helper" activate KVR305f1 >/dev/null || fail "KVR305's window would not come to the front"
 press_enter_in 'KVR305 Setup'
 # Asked again, in a new message box.
 timeout 30 sh -c 'while [ "$(xdotool search --onlyvisible --name "^KVR305 Setup$" | head -n 1)" = "$1" ]; do sleep 0.2; done' \
