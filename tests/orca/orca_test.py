@@ -35,12 +35,17 @@ TIMEOUT = 20
 # 1,011 on Orca 43 and 874 on Orca 48 for the line with the buttons,
 # some 50,000 on both with the cells among the children.
 MOST_CALLS_FLAT_REVIEW = 3000
-# What a held cursor key may cost in calls to the program for each repeat:
-# beyond some 20 it outruns a screen reader on a modest machine. Measured
-# 13-19 on Orca 43 (two dots spoken a hold, each some 575 calls, over some
-# 60 repeats, fewer on a busy machine), 6-7 on Orca 48; each repeat told
-# cost 48-700.
-MOST_CALLS_PER_MOVE = 30
+# What a held cursor key may cost in calls to the program for each repeat,
+# beyond what the two dots told of a hold cost (each as much as one move
+# told alone): beyond some 20 it outruns a screen reader on a modest
+# machine. The dots told are Orca's to read, some 400-575 calls each on
+# Orca 43, and a busy machine sends fewer repeats in the same 3 s (22 of
+# some 60), so the calls of the whole hold a key would be a count of the
+# load. Measured 2.9 on Orca 43; a name and description changed each
+# repeat cost 27, each repeat told 48-700.
+MOST_CALLS_PER_MOVE = 20
+# Repeats enough to tell a hold from two presses, on a busy machine too.
+FEWEST_HELD_KEYS = 10
 # Longer than anything but a stall: Orca 43 took 25-90 s to speak a key
 # after a held key when each repeat was reported at once.
 STALL_SECONDS = 20
@@ -168,7 +173,7 @@ class AtspiCalls:
         """The cursor keys the program reported pressed (each a move, or a
         move held back), the calls to the program for each (or in all), the
         most asked members, and the focus events the program sent before
-        that time (seconds since the epoch)."""
+        that time (seconds since the epoch), the calls too."""
         self.monitor.terminate()
         self.monitor.wait()
         calls, keys, members, focus_events = 0, 0, {}, 0
@@ -191,7 +196,8 @@ class AtspiCalls:
                     keyval = next(lines, "").split()
                     if kind[-1:] == ["0"] and keyval[-1:] == [str(RIGHT_KEYVAL)]:
                         keys += 1
-                elif line.startswith("method call") and program and "destination=%s " % program in line:
+                elif line.startswith("method call") and program and "destination=%s " % program in line \
+                        and sent and float(sent.group(1)) < until:
                     calls += 1
                     member = re.search(r"interface=(?:org\.a11y\.atspi\.|org\.freedesktop\.DBus\.)(\S+?); member=(\S+)", line)
                     if member:
@@ -576,9 +582,11 @@ def main():
         # calls its events cost Orca for each key it reports; the wait for
         # the Tab only to one that a stall alone would pass, and shown.
         mark = speech.mark()
+        calls = AtspiCalls(os.path.join(kept, "told") if kept else scratch)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Home"], check=True)
         speech.wait_for_all(dot(0, 0, row), mark)
         speech.quiet(0.5)
+        _, told_move, _, _ = calls.stop(per_key=False)
         mark = speech.mark()
         calls = AtspiCalls(os.path.join(kept, "held") if kept else scratch)
         subprocess.run(["xdotool", "keydown", "Right"], check=True)
@@ -592,7 +600,8 @@ def main():
         speech.quiet(0.5)
         said = speech.said(mark)
         spoken = len(re.findall(r"[Cc]olumn \d+, row %d\b" % row, said))
-        keys, per_key, busiest, focus_events = calls.stop(until=tab_typed)
+        keys, held_calls, busiest, focus_events = calls.stop(until=tab_typed, per_key=False)
+        per_key = max(0, held_calls - focus_events * told_move) / keys if keys else float("inf")
         check(tab is not None,
               "Right held for 3 s (%d keys, %d dots spoken), then Tab: Button1 is spoken %s after the key-up"
               % (keys, spoken, "%.2f s" % waited if waited is not None else "not within %d s" % STALL_SECONDS))
@@ -603,9 +612,10 @@ def main():
         check(focus_events <= 2,
               "the held key's dot is told at its press and its release: %d focus events before the Tab"
               % focus_events)
-        check(keys > 20 and per_key <= MOST_CALLS_PER_MOVE,
-              "%.1f calls to the program a key of the %d held, at most %d (most asked: %s)"
-              % (per_key, keys, MOST_CALLS_PER_MOVE, busiest))
+        check(keys >= FEWEST_HELD_KEYS and per_key <= MOST_CALLS_PER_MOVE,
+              "%.1f calls to the program a key of the %d held beyond its %d dots told (%d calls in all, %d for a "
+              "move told alone), at most %d (most asked: %s)"
+              % (per_key, keys, focus_events, held_calls, told_move, MOST_CALLS_PER_MOVE, busiest))
 
         key("Tab", ["Quit push button"], "Tab to Quit")
         key("Tab", ["Button2 push button"], "Tab to Button2")
