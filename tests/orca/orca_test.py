@@ -680,6 +680,11 @@ def main():
         # keyboard into the picture, on that row.
         # What the program decides is what Orca must ask of it for a
         # review, not the time it takes on a machine that may be busy.
+        # Qt's AT-SPI bridge waits 100 ms for Orca to claim a key and then
+        # gives it to the program: on a busy machine the review's KP_Up
+        # may come to Button2 as Up and move the focus, which Orca then
+        # speaks. Escape below goes back to wherever the focus was.
+        focused_button = "Button2"
         for name, expected in [("KP_Up", "Button1 Button2 Quit"), ("KP_Home", "Row 63, columns 0 to 127")]:
             mark = speech.mark()
             calls = AtspiCalls(os.path.join(kept, "review-" + name) if kept else scratch)
@@ -693,6 +698,11 @@ def main():
                   "flat review (%s) says %r after %s s, with %d calls to the program, at most %d (most asked: %s)"
                   % (name, speech.said(mark), "%.2f" % waited if waited is not None else "more than 60", asked,
                      MOST_CALLS_FLAT_REVIEW, busiest))
+            moved = re.findall(r"\b(Button1|Button2|Quit) push button", speech.said(mark))
+            if moved:
+                focused_button = moved[-1]
+                print("      Qt gave Orca's %s to the program after its 100 ms wait: the focus went to %s"
+                      % (name, focused_button), flush=True)
         # Its click is a click of the mouse: Orca may take the dot for the
         # focus without a word, as above.
         mark = speech.mark()
@@ -703,7 +713,7 @@ def main():
         print("      flat review's click itself: Orca says %r" % heard_after(mark, clicked), flush=True)
         key("KP_Enter", [r"Red \d+, green \d+, blue \d+", r"[Cc]olumn \d+, row 63\b"],
             "flat review's click on the last row focuses a dot of it: Where am I")
-        key("Escape", ["Button2 push button"], "Escape back to Button2")
+        key("Escape", ["%s push button" % focused_button], "Escape back to %s" % focused_button)
 
         subprocess.run(["xdotool", "key", "ctrl+q"], check=True)
         check_ends(program, "Ctrl+Q ends the program")
