@@ -750,7 +750,11 @@ void ScreenTest::uncoveringShowsTheLastPicture()
     cover.setPalette(QPalette(Qt::black));
     cover.setGeometry(QRect(outerOrigin, outerSize));
     cover.show();
-    auto covered = [this] {
+    // Kept in front, as a window manager keeps the window last raised:
+    // without one nothing keeps Wine, which restacks its own windows, under
+    // it (on a loaded machine the cover once never showed over the program).
+    auto covered = [this, &cover] {
+        cover.raise();
         const QImage screen = Screen();
         return ColorAt(screen, ImageOrigin().x(), ImageOrigin().y()) == 0
                && ColorAt(screen, ImageOrigin().x() + 535, ImageOrigin().y() + 279) == 0;
