@@ -69,12 +69,12 @@ std::optional<QByteArray> Run(const QString &program, const QStringList &argumen
 
 // Polls CHECK until it gives an empty string, for up to ten seconds; the
 // last thing it said otherwise.
-QString Eventually(const std::function<QString()> &check)
+QString Eventually(const std::function<QString()> &check, int milliseconds = 10000)
 {
     QElapsedTimer waiting;
     waiting.start();
     QString said = check();
-    while (!said.isEmpty() && waiting.elapsed() < 10000) {
+    while (!said.isEmpty() && waiting.elapsed() < milliseconds) {
         QTest::qWait(200);
         said = check();
     }
@@ -860,12 +860,17 @@ void WaylandTest::atOutputScale()
     // The start-up picture, once the window is up: the program's exact
     // lattice where the program decides; where only the compositor does,
     // whatever it made of it, near enough to find the dots.
+    // The first start beside a compositor that has just started may be
+    // slow on a loaded machine: a minute, as for a program's first window
+    // elsewhere, and what the screen last showed is kept if it never came.
     std::optional<QPoint> near;
     QString seen;
+    QImage lastScreen;
     const QString startup = Eventually([&] {
         if (program.state() != QProcess::Running)
             return QStringLiteral("the program ended");
         const QImage screen = compositor->Screen();
+        lastScreen = screen;
         QString difference = PictureDifference(screen, StartupCells(), scale, &origin);
         seen = difference;
         if (!difference.isEmpty() && !onlyCompositor.isEmpty()) {
@@ -874,7 +879,12 @@ void WaylandTest::atOutputScale()
                 return QString();
         }
         return difference;
-    });
+    }, 60000);
+    if (!near && !startup.isEmpty() && !lastScreen.isNull()) {
+        const QString kept = QStringLiteral("%1-at-%2-startup.png").arg(name).arg(scale);
+        lastScreen.save(kept);
+        QFAIL(qPrintable(QStringLiteral("%1 (the screen is in %2)").arg(startup, QDir::current().filePath(kept))));
+    }
     QVERIFY2(near || startup.isEmpty(), qPrintable(startup));
     qInfo("%s at %g, Qt %s: %s", qPrintable(name), scale, qVersion(),
           near ? qPrintable(seen) : "the program's lattice");
