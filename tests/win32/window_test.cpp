@@ -645,6 +645,9 @@ void HandleMessages()
     }
 }
 
+// The GDI objects Wine's drawing surface of one window takes.
+constexpr DWORD WINDOW_SURFACE_GDI_OBJECTS = 2;
+
 // The counts once they have held for half a second while the window had its
 // messages: Wine makes and frees a window's drawing surface as X maps and
 // unmaps it, and a tip hidden a moment before may still hold its own (seen
@@ -706,7 +709,12 @@ TEST_F(Win32WindowTest, PressesAndDpiChangesLeaveNoGdiOrUserObjectBehind)
     std::printf("GDI objects: %lu before, %lu after; USER objects: %lu before, %lu after\n",
                 static_cast<unsigned long>(before.gdi), static_cast<unsigned long>(after.gdi),
                 static_cast<unsigned long>(before.user), static_cast<unsigned long>(after.user));
-    EXPECT_EQ(after.gdi, before.gdi);
+    // Unchanged, but for one window's drawing surface that Wine may still
+    // hold or not yet have freed: seen both ways on a loaded machine (111
+    // before and 109 after under Wine 10, then 109 and 111). A leak of one
+    // object a press is a thousand, one a round twenty.
+    EXPECT_LE(after.gdi, before.gdi + WINDOW_SURFACE_GDI_OBJECTS);
+    EXPECT_GE(after.gdi + WINDOW_SURFACE_GDI_OBJECTS, before.gdi);
     EXPECT_EQ(after.user, before.user);
 }
 
