@@ -104,11 +104,9 @@ finish_stages() {
 # program built in them from a clone, from the start. The Debian package's
 # tests in them (deb_fresh_root_*) need the package built here, and come
 # with the other Linux tests: the stages are chosen by name, not by the
-# freshroot label both carry. They build the program twice over, beside the
-# builds here that every later stage waits for: on 2 cores they yield to
-# those, and still end long before the last stage.
-fresh_roots="Fresh-root tests, at a lower priority"
-start_stage "$fresh_roots" nice -n 10 ctest --test-dir "$build_dir" --output-on-failure -j 3 -R '^fresh_root_'
+# freshroot label both carry.
+fresh_roots="Fresh-root tests"
+start_stage "$fresh_roots" ctest --test-dir "$build_dir" --output-on-failure -j 3 -R '^fresh_root_'
 
 # The sanitizer build needs nothing else either: at the lowest priority it
 # takes only the processor time the rest leaves, whenever that is. It is
