@@ -67,8 +67,8 @@ std::optional<QByteArray> Run(const QString &program, const QStringList &argumen
     return helper.readAllStandardOutput();
 }
 
-// Polls CHECK until it gives an empty string, for up to ten seconds; the
-// last thing it said otherwise.
+// Polls CHECK until it gives an empty string, for up to MILLISECONDS (ten
+// seconds unless told); the last thing it said otherwise.
 QString Eventually(const std::function<QString()> &check, int milliseconds = 10000)
 {
     QElapsedTimer waiting;
@@ -860,9 +860,10 @@ void WaylandTest::atOutputScale()
     // The start-up picture, once the window is up: the program's exact
     // lattice where the program decides; where only the compositor does,
     // whatever it made of it, near enough to find the dots.
-    // The first start beside a compositor that has just started may be
-    // slow on a loaded machine: a minute, as for a program's first window
-    // elsewhere, and what the screen last showed is kept if it never came.
+    // A start may be slow on a loaded machine, the first beside a
+    // compositor that has just started most: a minute, as for a program's
+    // first window elsewhere, and what the screen last showed is kept if it
+    // never came.
     std::optional<QPoint> near;
     QString seen;
     QImage lastScreen;
