@@ -31,3 +31,18 @@ if(GIT AND NOT WIN32 AND NOT EMSCRIPTEN AND NOT KVR305_SANITIZE)
                 ${CMAKE_CURRENT_BINARY_DIR}/archive-time)
     set_tests_properties(source_archive_time PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS packaging)
 endif()
+
+# The sanitizer build's flags, as its programs get them: each fault ends the
+# program with the sanitizer's report, which a test that meets it then shows.
+if(KVR305_SANITIZE)
+    add_executable(sanitizer_float checks/sanitizer_float.cpp)
+    target_link_libraries(sanitizer_float PRIVATE project_defaults)
+    foreach(fault IN ITEMS divide convert)
+        add_test(NAME sanitizer_float_${fault} COMMAND sanitizer_float ${fault})
+    endforeach()
+    set_tests_properties(sanitizer_float_divide PROPERTIES
+        PASS_REGULAR_EXPRESSION "runtime error: division by zero" LABELS unit)
+    set_tests_properties(sanitizer_float_convert PROPERTIES
+        PASS_REGULAR_EXPRESSION "runtime error: 1e\\+300 is outside the range of representable values of type 'int'"
+        LABELS unit)
+endif()
