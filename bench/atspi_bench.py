@@ -10,8 +10,11 @@ apart from the median of the others. A press in between makes the program
 drop the cells it kept, and the first round after it is shown too. Beside
 them, the same number of calls that ask the table for its own name, a
 constant the program answers at once: the round trip through the bus and
-Qt's bridge, which the cells cannot beat, and their ratio to it. A
-benchmark, no test: timings are printed, not judged."""
+Qt's bridge, which the cells cannot beat, and their ratio to it; and as
+many that ask the desktop for its name, which the accessibility registry (a
+small C server, no Qt) answers at once: the round trip through the client's
+library and the bus alone, which no program can beat. A benchmark, no test:
+timings are printed, not judged."""
 
 import os
 import statistics
@@ -50,12 +53,12 @@ def read_cells(table, rows):
     return seconds
 
 
-def read_table_names(table, count):
+def read_names(accessible, count, expected):
     started = time.perf_counter()
-    names = [table.name for _ in range(count)]
+    names = [accessible.name for _ in range(count)]
     seconds = time.perf_counter() - started
-    if set(names) != {"Dot-matrix display"}:
-        raise SystemExit("the table's name is not its own: %r" % names[:3])
+    if set(names) != {expected}:
+        raise SystemExit("the name asked for is not %r: %r" % (expected, names[:3]))
     return seconds
 
 
@@ -84,11 +87,14 @@ def main():
         row_first = read_cells(table, [ROWS - 1])
         rows = [read_cells(table, [ROWS - 1]) for _ in range(rounds)]
         first = read_cells(table, all_rows)
+        desktop = pyatspi.Registry.getDesktop(0)
         again = []
         floors = []
+        bus_floors = []
         for _ in range(rounds):
             again.append(read_cells(table, all_rows))
-            floors.append(read_table_names(table, 2 * ROWS * COLUMNS))
+            floors.append(read_names(table, 2 * ROWS * COLUMNS, "Dot-matrix display"))
+            bus_floors.append(read_names(desktop, 2 * ROWS * COLUMNS, desktop.name))
         press_button2(window)
         time.sleep(1)
         after_press = read_cells(table, all_rows)
@@ -96,6 +102,10 @@ def main():
               % (ROWS * COLUMNS, first, statistics.median(again), rounds, min(again), max(again), after_press))
         print("as many calls for the table's own name: median %.2f s (%.2f-%.2f); the cells take %.2f times that"
               % (statistics.median(floors), min(floors), max(floors), statistics.median(again) / statistics.median(floors)))
+        print("as many calls for the desktop's name, answered by the registry: median %.2f s (%.2f-%.2f);"
+              " the cells take %.2f times that"
+              % (statistics.median(bus_floors), min(bus_floors), max(bus_floors),
+                 statistics.median(again) / statistics.median(bus_floors)))
         print("one row's %d names: median %.1f ms of %d (%.1f-%.1f); its first round %.1f ms"
               % (COLUMNS, statistics.median(rows) * 1e3, rounds, min(rows) * 1e3, max(rows) * 1e3, row_first * 1e3))
     finally:
